@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the program, its tools and its tests need (only the missing ones).
+set -euo pipefail
+
+PACKAGES=(
+  build-essential cmake ninja-build pkg-config
+  qt6-base-dev qt6-base-dev-tools libgl1-mesa-dev
+  firebird-dev libfbclient2 firebird3.0-server-core firebird3.0-utils firebird3.0-server
+  libespeak-ng-dev espeak-ng-data
+  libxlsxwriter-dev libjpeg62-turbo-dev
+  unixodbc-dev libqt6sql6-odbc
+  xvfb xauth x11-utils fonts-ipafont-gothic
+  socat
+)
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+if [ ${#missing[@]} -eq 0 ]; then
+  exit 0
+fi
+
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then
+  SUDO="sudo"
+fi
+echo "必要なパッケージをインストールします: ${missing[*]}"
+export DEBIAN_FRONTEND=noninteractive
+# The Firebird server package must not start a system service while it is installed
+# (tests start their own server); policy-rc.d keeps it quiet where no init system runs.
+$SUDO apt-get update -qq
+$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null

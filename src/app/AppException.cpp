@@ -1,0 +1,39 @@
+#include "app/AppException.h"
+
+#include "app/OpLog.h"
+#include "app/Prompter.h"
+
+#include <QDebug>
+
+namespace {
+
+std::function<void(const QString&)>& reconnectHook()
+{
+    static std::function<void(const QString&)> hook;
+    return hook;
+}
+
+} // namespace
+
+void setAppExceptionReconnect(std::function<void(const QString&)> hook)
+{
+    reconnectHook() = std::move(hook);
+}
+
+void handleAppException(const QString& message)
+{
+    try {
+        writeLogAlways(QStringLiteral("This is on AppException Proc., E.Message=") + message);
+    } catch (...) {
+        // The log itself failed: say so on stderr, the user still sees the message.
+        qWarning().noquote() << "AppException (log not writable):" << message;
+    }
+    prompter().error(message);
+    if (reconnectHook()) {
+        try {
+            reconnectHook()(message);
+        } catch (...) {
+            // A failing reconnect must not throw out of the handler.
+        }
+    }
+}

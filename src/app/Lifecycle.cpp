@@ -1,0 +1,106 @@
+#include "app/Lifecycle.h"
+
+#include "app/Config.h"
+#include "app/Prompter.h"
+#include "platform/AppPaths.h"
+#include "platform/CommandChannel.h"
+#include "platform/SingleInstance.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTemporaryFile>
+#include <cerrno>
+#include <sys/stat.h>
+
+namespace Lifecycle {
+
+GuardResult runInstanceGuard(SingleInstance& guard, const QStringList& args)
+{
+    if (guard.tryLock())
+        return GuardResult::FirstInstance;
+
+    if (args.size() == 2 && args.at(0).toLower() == QLatin1String("/s")) {
+        bool ok = false;
+        readSetting(QStringLiteral("HANDLE"), QStringLiteral("MAIN_FORM")).trimmed().toLongLong(&ok);
+        if (!ok) {
+            prompter().error(QStringLiteral("リボタのハンドルを取得できませんでした。"));
+            return GuardResult::HandleMissing;
+        }
+        QByteArray data = args.at(1).toUtf8();
+        data.append('\0');
+        CommandChannel::send(kExeName, kCopyDataId, data);
+        return GuardResult::Forwarded;
+    }
+    prompter().warn(QStringLiteral("リボタはすでに実行しています。"));
+    return GuardResult::AlreadyRunning;
+}
+
+std::optional<Credentials> startCredentials(const QStringList& args)
+{
+    const QByteArray handOver = qgetenv(kHandOverEnv);
+    if (!handOver.isEmpty()) {
+        qunsetenv(kHandOverEnv); // never passed on to programs started from here
+        const QString path = QFile::decodeName(handOver);
+        QFile f(path);
+        std::optional<Credentials> out;
+        // Only a file inside our own runtime folder is trusted.
+        if (path.startsWith(AppPaths::runtimeDir() + QLatin1Char('/')) &&
+            f.open(QIODevice::ReadOnly)) {
+            const QList<QByteArray> parts = f.readAll().split('\n');
+            if (parts.size() >= 2)
+                out = Credentials{QString::fromUtf8(parts.at(0)), QString::fromUtf8(parts.at(1))};
+            f.close();
+        }
+        QFile::remove(path);
+        if (out)
+            return out;
+    }
+    if (args.size() == 2)
+        return Credentials{args.at(0), args.at(1)};
+    return std::nullopt;
+}
+
+QString restart(const QString& exePath, const TUser& user)
+{
+    QString handOverPath;
+    if (!user.USERID.isEmpty() || !user.PASSWD.isEmpty()) {
+        QTemporaryFile f(AppPaths::runtimeDir() + QStringLiteral("/restart-XXXXXX"));
+        f.setAutoRemove(false);
+        if (f.open()) {
+            f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+            f.write(user.USERID.toUtf8() + '\n' + user.PASSWD.toUtf8() + '\n');
+            f.close();
+            handOverPath = f.fileName();
+        }
+    }
+    QProcess p;
+    p.setProgram(exePath);
+    p.setArguments({});
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    if (!handOverPath.isEmpty())
+        env.insert(QString::fromLatin1(kHandOverEnv), handOverPath);
+    else
+        env.remove(QString::fromLatin1(kHandOverEnv));
+    p.setProcessEnvironment(env);
+    qint64 pid = 0;
+    if (!p.startDetached(&pid)) {
+        if (!handOverPath.isEmpty())
+            QFile::remove(handOverPath);
+        const int err = errno != 0 ? errno : ENOENT;
+        return QStringLiteral("Exec Error ") + QString::number(err);
+    }
+    return {};
+}
+
+bool RunOnce::operator()()
+{
+    if (m_done)
+        return false;
+    m_done = true;
+    if (m_fn)
+        m_fn();
+    return true;
+}
+
+} // namespace Lifecycle

@@ -1,0 +1,72 @@
+#include "app/Prompter.h"
+
+namespace {
+
+Prompter* gPrompter = nullptr;
+
+PromptAnswer firstButton(PromptButtons b)
+{
+    switch (b) {
+    case PromptButtons::Ok:
+    case PromptButtons::OkCancel:
+        return PromptAnswer::Ok;
+    case PromptButtons::YesNo:
+    case PromptButtons::YesNoCancel:
+        return PromptAnswer::Yes;
+    }
+    return PromptAnswer::Ok;
+}
+
+} // namespace
+
+Prompter& prompter()
+{
+    static ScriptedPrompter fallback;
+    return gPrompter ? *gPrompter : fallback;
+}
+
+void setPrompter(Prompter* p)
+{
+    gPrompter = p;
+}
+
+PrompterScope::PrompterScope(Prompter* p) : m_previous(gPrompter)
+{
+    gPrompter = p;
+}
+
+PrompterScope::~PrompterScope()
+{
+    gPrompter = m_previous;
+}
+
+PromptAnswer ScriptedPrompter::ask(PromptIcon icon, const QString& text, PromptButtons buttons)
+{
+    shown.append({icon, text, buttons});
+    if (!answers.isEmpty())
+        return answers.takeFirst();
+    return hasDefault ? defaultAnswer : firstButton(buttons);
+}
+
+QString ScriptedPrompter::chooseOpenFile(const QString&, const QString&, const QString&)
+{
+    return paths.isEmpty() ? QString() : paths.takeFirst();
+}
+
+QString ScriptedPrompter::chooseSaveFile(const QString&, const QString&, const QString&)
+{
+    return paths.isEmpty() ? QString() : paths.takeFirst();
+}
+
+QString ScriptedPrompter::chooseFolder(const QString&, const QString&)
+{
+    return paths.isEmpty() ? QString() : paths.takeFirst();
+}
+
+QStringList ScriptedPrompter::texts() const
+{
+    QStringList out;
+    for (const Shown& s : shown)
+        out << s.text;
+    return out;
+}

@@ -1,0 +1,80 @@
+#include "app/Config.h"
+#include "app/Errors.h"
+#include "app/Globals.h"
+#include "app/Lifecycle.h"
+#include "app/OpLog.h"
+#include "app/Prompter.h"
+#include "platform/CommandChannel.h"
+#include "platform/SingleInstance.h"
+#include "platform/UnixSignals.h"
+#include "ui/common/GuiPrompter.h"
+#include "ui/common/RibbotaApplication.h"
+#include "ui/main/TfrmMain.h"
+
+#include <QCoreApplication>
+#include <QSessionManager>
+
+int main(int argc, char** argv)
+{
+    RibbotaApplication app(argc, argv);
+    GuiPrompter guiPrompter;
+    setPrompter(&guiPrompter);
+
+    // Early initialisation: process values, folders, configuration. A folder or configuration
+    // file that cannot be used ends the start here, before any window.
+    initProcessGlobals();
+    try {
+        createFolders();
+        loadSettings();
+    } catch (const RibbotaError& e) {
+        prompter().error(e.message());
+        return 1;
+    }
+    detailedLogging = true;
+
+    const QStringList args = app.arguments().mid(1);
+    SingleInstance guard(Lifecycle::kExeName);
+    if (Lifecycle::runInstanceGuard(guard, args) != Lifecycle::GuardResult::FirstInstance)
+        return 0;
+
+    CommandChannel channel(Lifecycle::kExeName);
+    channel.listen();
+    UnixSignals signalWatch;
+
+    int rc = 0;
+    {
+        TfrmMain w(args);
+        if (w.startupAborted())
+            return 1;
+        QObject::connect(&channel, &CommandChannel::received, &w,
+                         [](quint32 dwData, const QByteArray& data) {
+                             writeLog(QStringLiteral("TfrmMain.OnDemoActivate dwData=") +
+                                      QString::number(dwData) + QStringLiteral(" text=") +
+                                      QString::fromUtf8(data.left(data.indexOf('\0'))));
+                         });
+        QObject::connect(&signalWatch, &UnixSignals::terminateRequested, &w, [&w](int sig) {
+            writeLogAlways(QStringLiteral("signal ") + QString::number(sig) +
+                           QStringLiteral(" received"));
+            w.FormDestroy();
+            QCoreApplication::exit(0);
+        });
+        QObject::connect(&app, &QGuiApplication::commitDataRequest, &w,
+                         [&w](QSessionManager&) { w.FormDestroy(); });
+        QObject::connect(&app, &QCoreApplication::aboutToQuit, &w, [&w] { w.FormDestroy(); });
+        if (!w.startHidden())
+            w.show();
+        rc = app.exec();
+        w.FormDestroy();
+    }
+
+    if (restartRequested) {
+        guard.release();
+        const QString error =
+            Lifecycle::restart(QCoreApplication::applicationFilePath(), gLoginUser);
+        if (!error.isEmpty()) {
+            prompter().error(error);
+            return 1;
+        }
+    }
+    return rc;
+}

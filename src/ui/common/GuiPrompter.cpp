@@ -1,0 +1,101 @@
+#include "ui/common/GuiPrompter.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace {
+
+// Windows-style filter "text|*.jpg|text2|*.bmp" → Qt "text (*.jpg);;text2 (*.bmp)".
+QString qtFilter(const QString& filter)
+{
+    if (!filter.contains(QLatin1Char('|')))
+        return filter;
+    const QStringList parts = filter.split(QLatin1Char('|'));
+    QStringList out;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        QString label = parts[i];
+        const QString pattern = QString(parts[i + 1]).replace(QLatin1Char(';'), QLatin1Char(' '));
+        if (!label.contains(QLatin1Char('(')))
+            label += QStringLiteral(" (") + pattern + QLatin1Char(')');
+        else if (!label.contains(pattern))
+            label = label.section(QLatin1Char('('), 0, 0).trimmed() + QStringLiteral(" (") +
+                    pattern + QLatin1Char(')');
+        out << label;
+    }
+    return out.join(QStringLiteral(";;"));
+}
+
+} // namespace
+
+PromptAnswer GuiPrompter::ask(PromptIcon icon, const QString& text, PromptButtons buttons)
+{
+    QMessageBox box(QApplication::activeWindow());
+    box.setWindowTitle(QStringLiteral("リボタ３"));
+    box.setText(text);
+    switch (icon) {
+    case PromptIcon::Warning: box.setIcon(QMessageBox::Warning); break;
+    case PromptIcon::Error: box.setIcon(QMessageBox::Critical); break;
+    case PromptIcon::Information: box.setIcon(QMessageBox::Information); break;
+    case PromptIcon::Question: box.setIcon(QMessageBox::Question); break;
+    }
+    struct Choice
+    {
+        QMessageBox::StandardButton button;
+        const char16_t* caption;
+        PromptAnswer answer;
+    };
+    QList<Choice> choices;
+    switch (buttons) {
+    case PromptButtons::Ok: choices = {{QMessageBox::Ok, u"OK", PromptAnswer::Ok}}; break;
+    case PromptButtons::OkCancel:
+        choices = {{QMessageBox::Ok, u"OK", PromptAnswer::Ok},
+                   {QMessageBox::Cancel, u"キャンセル", PromptAnswer::Cancel}};
+        break;
+    case PromptButtons::YesNo:
+        choices = {{QMessageBox::Yes, u"はい(&Y)", PromptAnswer::Yes},
+                   {QMessageBox::No, u"いいえ(&N)", PromptAnswer::No}};
+        break;
+    case PromptButtons::YesNoCancel:
+        choices = {{QMessageBox::Yes, u"はい(&Y)", PromptAnswer::Yes},
+                   {QMessageBox::No, u"いいえ(&N)", PromptAnswer::No},
+                   {QMessageBox::Cancel, u"キャンセル", PromptAnswer::Cancel}};
+        break;
+    }
+    QMessageBox::StandardButtons all;
+    for (const Choice& c : choices)
+        all |= c.button;
+    box.setStandardButtons(all);
+    for (const Choice& c : choices)
+        box.button(c.button)->setText(QString::fromUtf16(c.caption));
+    box.setDefaultButton(choices.front().button);
+    const auto result = static_cast<QMessageBox::StandardButton>(box.exec());
+    for (const Choice& c : choices) {
+        if (c.button == result)
+            return c.answer;
+    }
+    // Closed with Escape or the title bar: the "negative" answer.
+    if (buttons == PromptButtons::YesNo)
+        return PromptAnswer::No;
+    return buttons == PromptButtons::Ok ? PromptAnswer::Ok : PromptAnswer::Cancel;
+}
+
+QString GuiPrompter::chooseOpenFile(const QString& caption, const QString& startPath,
+                                    const QString& filter)
+{
+    return QFileDialog::getOpenFileName(QApplication::activeWindow(), caption, startPath,
+                                        qtFilter(filter));
+}
+
+QString GuiPrompter::chooseSaveFile(const QString& caption, const QString& startPath,
+                                    const QString& filter)
+{
+    return QFileDialog::getSaveFileName(QApplication::activeWindow(), caption, startPath,
+                                        qtFilter(filter));
+}
+
+QString GuiPrompter::chooseFolder(const QString& caption, const QString& startPath)
+{
+    return QFileDialog::getExistingDirectory(QApplication::activeWindow(), caption, startPath);
+}

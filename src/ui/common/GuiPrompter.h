@@ -1,0 +1,15 @@
+#pragma once
+
+#include "app/Prompter.h"
+
+// Message boxes and file dialogs for the prompt interface.
+class GuiPrompter : public Prompter
+{
+public:
+    PromptAnswer ask(PromptIcon icon, const QString& text, PromptButtons buttons) override;
+    QString chooseOpenFile(const QString& caption, const QString& startPath,
+                           const QString& filter) override;
+    QString chooseSaveFile(const QString& caption, const QString& startPath,
+                           const QString& filter) override;
+    QString chooseFolder(const QString& caption, const QString& startPath) override;
+};

@@ -1,0 +1,42 @@
+#include "ui/common/RibbotaApplication.h"
+
+#include "app/AppException.h"
+#include "app/Errors.h"
+
+#include <QFont>
+#include <QFontDatabase>
+
+RibbotaApplication::RibbotaApplication(int& argc, char** argv) : QApplication(argc, argv)
+{
+    setApplicationName(QStringLiteral("ribbota3"));
+    setApplicationDisplayName(QStringLiteral("リボタ３"));
+    setOrganizationName(QStringLiteral("kanterra"));
+    setQuitOnLastWindowClosed(false);
+    applyJapaneseFont();
+}
+
+void RibbotaApplication::applyJapaneseFont()
+{
+    const QStringList families = QFontDatabase::families();
+    for (const char* name : {"IPAPGothic", "IPAGothic", "Noto Sans CJK JP"}) {
+        const QString family = QLatin1String(name);
+        if (families.contains(family)) {
+            QFont f(family);
+            f.setPixelSize(13);
+            QApplication::setFont(f);
+            return;
+        }
+    }
+}
+
+bool RibbotaApplication::notify(QObject* receiver, QEvent* event)
+{
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const std::exception& e) {
+        handleAppException(exceptionMessage(e));
+    } catch (...) {
+        handleAppException(QStringLiteral("不明なエラーが発生しました。"));
+    }
+    return false;
+}

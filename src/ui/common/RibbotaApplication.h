@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QApplication>
+
+// The application object: title "リボタ３", the Japanese UI font, and the application-wide
+// exception handler around every event delivery.
+class RibbotaApplication : public QApplication
+{
+    Q_OBJECT
+public:
+    RibbotaApplication(int& argc, char** argv);
+
+    bool notify(QObject* receiver, QEvent* event) override;
+
+    // Sets the Japanese UI font (IPA P Gothic when installed).
+    static void applyJapaneseFont();
+};

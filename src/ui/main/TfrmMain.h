@@ -1,0 +1,141 @@
+#pragma once
+
+#include "app/Lifecycle.h"
+
+#include <QMainWindow>
+#include <QStringList>
+#include <memory>
+
+class QAction;
+class QButtonGroup;
+class QDateEdit;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class QSystemTrayIcon;
+class QTabWidget;
+class QTableView;
+class QTimer;
+
+// The main window: the call log of a day, the button pages, the call line, the tray icon in
+// resident mode. Its constructor runs the ordered start-up; its shutdown runs once.
+class TfrmMain : public QMainWindow
+{
+    Q_OBJECT
+public:
+    static constexpr int kDesignWidth = 770;
+    static constexpr int kDesignHeight = 688;
+    static constexpr int kMinTrackHeight = 250;
+
+    // args: the command-line parameters without the program path.
+    explicit TfrmMain(const QStringList& args, QWidget* parent = nullptr);
+    ~TfrmMain() override;
+
+    // Start-up stopped after the window was created (database or login failure).
+    bool startupAborted() const { return m_startupAborted; }
+    // The window is not shown when the message loop starts (resident mode, start hidden).
+    bool startHidden() const { return m_startHidden; }
+    bool trayIconShown() const { return m_trayIconShown; }
+    int lastSysCommand() const { return m_lastSysCommand; }
+
+    // Resident mode.
+    void BeginJouchu();
+    void EndJouchu();
+    void CreateTaskBarIcon();
+    void ShowHelpBalloon(const QString& text);
+    void DeleteTaskBarIcon();
+    QSystemTrayIcon* trayIcon() const { return m_tray; }
+
+    // The shutdown sequence (FormDestroy); runs at most once. Also run on session end and on
+    // SIGTERM. Returns true when this call ran it.
+    bool FormDestroy();
+    bool shutdownDone() const { return m_shutdown.done(); }
+
+    // "開く(&O)": show the window. "終了(&C)": end without the close query.
+    void Open1Click();
+    void Exit1Click();
+    void btnCloseClick();
+    void btnHelpClick();
+
+    // The version label "Mobile Ver. <version> (<role>)".
+    static QString versionLabel();
+
+    // Widgets other parts of the program and the tests reach.
+    QLabel* ImgTitle = nullptr;
+    QLabel* ImgTitle2 = nullptr;
+    QPushButton* BitBtn1 = nullptr;
+    QDateEdit* DateTimePicker1 = nullptr;
+    QPushButton* BtnNextDay = nullptr;
+    QGroupBox* RadioGroup1 = nullptr;
+    QButtonGroup* RadioGroup1Buttons = nullptr;
+    QPushButton* BtnRefresh = nullptr;
+    QTabWidget* PageMenu = nullptr;
+    QPushButton* btnCustInfo = nullptr;
+    QPushButton* btnCall = nullptr;
+    QPushButton* btnTelBook = nullptr;
+    QPushButton* btnPrint = nullptr;
+    QPushButton* btnMemo = nullptr;
+    QPushButton* btnHelp = nullptr;
+    QPushButton* btnClose = nullptr;
+    QPushButton* btnPort = nullptr;
+    QPushButton* btnSetup = nullptr;
+    QPushButton* BtnExport = nullptr;
+    QPushButton* BitDelete = nullptr;
+    QPushButton* btnRecorderSet = nullptr;
+    QPushButton* btnInterFace = nullptr;
+    QPushButton* btnMaster = nullptr;
+    QPushButton* btnClose2 = nullptr;
+    QLineEdit* edtCall = nullptr;
+    QLabel* pnlCallName = nullptr;
+    QTabWidget* PageMain = nullptr;
+    QWidget* tabLog = nullptr;
+    QTableView* sgdLog = nullptr;
+    QWidget* tabAccept = nullptr;
+    QLabel* pnlCalledTelNo = nullptr;
+    QLabel* pnlCalledName = nullptr;
+    QLabel* statusHint = nullptr;
+    QLabel* statusEmpty = nullptr;
+    QLabel* statusVersion = nullptr;
+    QMenu* PopLog = nullptr;
+    QAction* ItemLog = nullptr;
+    QAction* ItemLogOpen = nullptr;
+    QMenu* PopClose = nullptr;
+    QMenu* TaskMenu = nullptr;
+    QAction* Open1 = nullptr;
+    QAction* Exit1 = nullptr;
+    QAction* Exit2 = nullptr;
+    QMenu* PopMaster = nullptr;
+    QTimer* MobileTimer = nullptr;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildLayout();
+    QPushButton* menuButton(QWidget* page, const QString& caption);
+    void FormCreate(const QStringList& args);
+    void FormShow();
+    void ReadRegistry();
+    void WriteRegistry();
+    void ItemLogClick();
+    void ItemLogOpenClick();
+    void updateLogMenu();
+    void hideToTray();
+    void skipStep(int step, const char* what);
+    void abortStartup();
+    void setCloseButtons(const QString& caption, const QString& hint, bool withMenu);
+
+    bool m_startupAborted = false;
+    bool m_startHidden = false;
+    bool m_trayIconShown = false;
+    bool m_shown = false;
+    int m_lastSysCommand = 0;
+    int m_minTrackWidth = kDesignWidth;
+    QSystemTrayIcon* m_tray = nullptr;
+    Lifecycle::RunOnce m_shutdown;
+};
