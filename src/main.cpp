@@ -18,7 +18,11 @@ int main(int argc, char** argv)
 {
     RibbotaApplication app(argc, argv);
     GuiPrompter guiPrompter;
-    setPrompter(&guiPrompter);
+    StderrPrompter unattendedPrompter;
+    if (qgetenv("RIBBOTA3_NONINTERACTIVE") == "1")
+        setPrompter(&unattendedPrompter);
+    else
+        setPrompter(&guiPrompter);
 
     // Early initialisation: process values, folders, configuration. A folder or configuration
     // file that cannot be used ends the start here, before any window.

@@ -59,8 +59,8 @@ int strictInt(const QString& value, const QString& what)
     bool ok = false;
     const int v = value.trimmed().toInt(&ok);
     if (!ok) {
-        throw EConvertError(QStringLiteral("'%1' は有効な整数値ではありません。(%2)")
-                                .arg(value, what));
+        throw EConvertError(
+            QStringLiteral("'%1' は有効な整数値ではありません。(%2)").arg(value, what));
     }
     return v;
 }
@@ -164,8 +164,8 @@ void makeDir(const QString& path)
     if (QFileInfo(path).isDir())
         return;
     if (!QDir().mkdir(path)) {
-        throw EInOutError(QStringLiteral("フォルダを作成できません: %1")
-                              .arg(QDir::toNativeSeparators(path)));
+        throw EInOutError(
+            QStringLiteral("フォルダを作成できません: %1").arg(QDir::toNativeSeparators(path)));
     }
 }
 
@@ -180,8 +180,8 @@ void createFolders()
 {
     const QString common = AppPaths::commonAppDataDir();
     if (!QFileInfo(common).isDir() && !QDir().mkpath(common)) {
-        throw EInOutError(QStringLiteral("フォルダを作成できません: %1")
-                              .arg(QDir::toNativeSeparators(common)));
+        throw EInOutError(
+            QStringLiteral("フォルダを作成できません: %1").arg(QDir::toNativeSeparators(common)));
     }
     makeDir(AppPaths::makerDir());
     makeDir(AppPaths::dataDir());

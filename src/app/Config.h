@@ -12,7 +12,7 @@
 struct Config
 {
     // RIBBOTA_DB
-    QString dbPath;      // DB_PATH as written (empty: the default database file)
+    QString dbPath; // DB_PATH as written (empty: the default database file)
     bool lanMode = false;
     bool clientRole = false;
     // UDP
@@ -90,6 +90,6 @@ Config loadConfig(const IniFile& ini);
 void createFolders();
 
 // Conversion helpers with the documented rules.
-bool iniBool(const QString& value);                      // true only for "1"
+bool iniBool(const QString& value);                       // true only for "1"
 int strictInt(const QString& value, const QString& what); // throws EConvertError
 int lenientInt(const QString& value, int fallback);

@@ -8,7 +8,7 @@
 extern QString gComputerName;
 extern QString gIpAddress;
 extern QString gWindowsUserName;
-extern QString gExeDir; // with a trailing '/'
+extern QString gExeDir;      // with a trailing '/'
 extern QString gVersionText; // product version, "3.0.0.1"
 extern bool restartRequested;
 extern TUser gLoginUser;

@@ -22,7 +22,9 @@ GuardResult runInstanceGuard(SingleInstance& guard, const QStringList& args)
 
     if (args.size() == 2 && args.at(0).toLower() == QLatin1String("/s")) {
         bool ok = false;
-        readSetting(QStringLiteral("HANDLE"), QStringLiteral("MAIN_FORM")).trimmed().toLongLong(&ok);
+        readSetting(QStringLiteral("HANDLE"), QStringLiteral("MAIN_FORM"))
+            .trimmed()
+            .toLongLong(&ok);
         if (!ok) {
             prompter().error(QStringLiteral("リボタのハンドルを取得できませんでした。"));
             return GuardResult::HandleMissing;
@@ -44,15 +46,15 @@ std::optional<Credentials> startCredentials(const QStringList& args)
         const QString path = QFile::decodeName(handOver);
         QFile f(path);
         std::optional<Credentials> out;
-        // Only a file inside our own runtime folder is trusted.
-        if (path.startsWith(AppPaths::runtimeDir() + QLatin1Char('/')) &&
-            f.open(QIODevice::ReadOnly)) {
+        // Only a file inside our own runtime folder is trusted (and removed).
+        if (path.startsWith(AppPaths::runtimeDir() + QStringLiteral("/restart-")) &&
+            !path.contains(QStringLiteral("/../")) && f.open(QIODevice::ReadOnly)) {
             const QList<QByteArray> parts = f.readAll().split('\n');
             if (parts.size() >= 2)
                 out = Credentials{QString::fromUtf8(parts.at(0)), QString::fromUtf8(parts.at(1))};
             f.close();
+            QFile::remove(path);
         }
-        QFile::remove(path);
         if (out)
             return out;
     }

@@ -17,7 +17,8 @@ inline const QString kExeName = QStringLiteral("ribbota3");
 // dwData of every message the program sends on the command channel.
 constexpr quint32 kCopyDataId = 1;
 
-enum class GuardResult {
+enum class GuardResult
+{
     FirstInstance,  // continue the start
     Forwarded,      // "/s" text handed to the running instance; end quietly
     AlreadyRunning, // warning shown; end

@@ -16,7 +16,8 @@ namespace OpLog {
 
 QString currentLogPath()
 {
-    return AppPaths::logDir() + QStringLiteral("/log_") + gComputerName + QStringLiteral("_Cur.txt");
+    return AppPaths::logDir() + QStringLiteral("/log_") + gComputerName +
+           QStringLiteral("_Cur.txt");
 }
 
 QString rotatedLogPath(const QDateTime& when)

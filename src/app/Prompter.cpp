@@ -1,5 +1,7 @@
 #include "app/Prompter.h"
 
+#include <cstdio>
+
 namespace {
 
 Prompter* gPrompter = nullptr;
@@ -69,4 +71,27 @@ QStringList ScriptedPrompter::texts() const
     for (const Shown& s : shown)
         out << s.text;
     return out;
+}
+
+PromptAnswer StderrPrompter::ask(PromptIcon icon, const QString& text, PromptButtons buttons)
+{
+    const char* kind = "info";
+    switch (icon) {
+    case PromptIcon::Warning:
+        kind = "warning";
+        break;
+    case PromptIcon::Error:
+        kind = "error";
+        break;
+    case PromptIcon::Information:
+        kind = "info";
+        break;
+    case PromptIcon::Question:
+        kind = "question";
+        break;
+    }
+    QByteArray line = "PROMPT " + QByteArray(kind) + ": " + text.toUtf8() + '\n';
+    std::fwrite(line.constData(), 1, static_cast<size_t>(line.size()), stderr);
+    std::fflush(stderr);
+    return firstButton(buttons);
 }

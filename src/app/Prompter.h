@@ -5,9 +5,27 @@
 
 // Every question and message to the user goes through this interface, with its exact text.
 // The windows implement it with message boxes; tests script the answers.
-enum class PromptIcon { Warning, Error, Information, Question };
-enum class PromptButtons { Ok, OkCancel, YesNo, YesNoCancel };
-enum class PromptAnswer { Ok, Cancel, Yes, No };
+enum class PromptIcon
+{
+    Warning,
+    Error,
+    Information,
+    Question
+};
+enum class PromptButtons
+{
+    Ok,
+    OkCancel,
+    YesNo,
+    YesNoCancel
+};
+enum class PromptAnswer
+{
+    Ok,
+    Cancel,
+    Yes,
+    No
+};
 
 class Prompter
 {
@@ -76,4 +94,15 @@ public:
 
 private:
     Prompter* m_previous;
+};
+
+// Non-interactive prompter for unattended runs (RIBBOTA3_NONINTERACTIVE=1): writes every prompt
+// to standard error as "PROMPT <kind>: <text>" and answers with the first button.
+class StderrPrompter : public Prompter
+{
+public:
+    PromptAnswer ask(PromptIcon icon, const QString& text, PromptButtons buttons) override;
+    QString chooseOpenFile(const QString&, const QString&, const QString&) override { return {}; }
+    QString chooseSaveFile(const QString&, const QString&, const QString&) override { return {}; }
+    QString chooseFolder(const QString&, const QString&) override { return {}; }
 };

@@ -44,10 +44,10 @@ void TThreadLogger::writeEntry(const QString& text)
     if (!m_file)
         return;
     const QDateTime now = QDateTime::currentDateTime();
-    const QByteArray line = (now.toString(dateFormat) + separator + now.toString(timeFormat) +
-                             separator + text)
-                                .toUtf8() +
-                            "\r\n";
+    const QByteArray line =
+        (now.toString(dateFormat) + separator + now.toString(timeFormat) + separator + text)
+            .toUtf8() +
+        "\r\n";
     std::fwrite(line.constData(), 1, static_cast<size_t>(line.size()), m_file);
     std::fflush(m_file);
 }

@@ -3,8 +3,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
-#include <unistd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -16,7 +16,10 @@ QString envDir(const char* name)
     return QString::fromLocal8Bit(v);
 }
 
-QString homeDir() { return QDir::homePath(); }
+QString homeDir()
+{
+    return QDir::homePath();
+}
 
 } // namespace
 
@@ -39,16 +42,46 @@ QString commonAppDataDir()
     return QDir::cleanPath(d);
 }
 
-QString makerDir() { return commonAppDataDir() + QStringLiteral("/kanterra"); }
-QString dataDir() { return makerDir() + QStringLiteral("/ribbota3"); }
-QString commonDir() { return makerDir() + QStringLiteral("/common"); }
-QString logDir() { return dataDir() + QStringLiteral("/log"); }
-QString recDir() { return dataDir() + QStringLiteral("/rec"); }
-QString playDir() { return dataDir() + QStringLiteral("/play"); }
-QString workDir() { return dataDir() + QStringLiteral("/work"); }
-QString iniPath() { return dataDir() + QStringLiteral("/ribbota3.ini"); }
-QString bannerPath() { return dataDir() + QStringLiteral("/Banner.bmp"); }
-QString defaultDbPath() { return commonDir() + QStringLiteral("/RIBBODB.FDB"); }
+QString makerDir()
+{
+    return commonAppDataDir() + QStringLiteral("/kanterra");
+}
+QString dataDir()
+{
+    return makerDir() + QStringLiteral("/ribbota3");
+}
+QString commonDir()
+{
+    return makerDir() + QStringLiteral("/common");
+}
+QString logDir()
+{
+    return dataDir() + QStringLiteral("/log");
+}
+QString recDir()
+{
+    return dataDir() + QStringLiteral("/rec");
+}
+QString playDir()
+{
+    return dataDir() + QStringLiteral("/play");
+}
+QString workDir()
+{
+    return dataDir() + QStringLiteral("/work");
+}
+QString iniPath()
+{
+    return dataDir() + QStringLiteral("/ribbota3.ini");
+}
+QString bannerPath()
+{
+    return dataDir() + QStringLiteral("/Banner.bmp");
+}
+QString defaultDbPath()
+{
+    return commonDir() + QStringLiteral("/RIBBODB.FDB");
+}
 
 QString userHivePath()
 {
@@ -58,7 +91,10 @@ QString userHivePath()
     return QDir::cleanPath(d) + QStringLiteral("/kanterra/registry.ini");
 }
 
-QString machineHivePath() { return makerDir() + QStringLiteral("/registry.ini"); }
+QString machineHivePath()
+{
+    return makerDir() + QStringLiteral("/registry.ini");
+}
 
 QString runtimeDir()
 {

@@ -10,7 +10,6 @@ QString hivePath(RegistryHive hive)
                                              : AppPaths::machineHivePath();
 }
 
-
 } // namespace
 
 Registry::Registry(RegistryHive hive) : m_ini(hivePath(hive)) {}

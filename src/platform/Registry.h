@@ -7,7 +7,11 @@
 
 // The registry stand-in: two INI files, one per hive. A registry key is a section named by its
 // full path ("Software\kanterra\ribbota3\Initialize"), each value a key of that section.
-enum class RegistryHive { CurrentUser, LocalMachine };
+enum class RegistryHive
+{
+    CurrentUser,
+    LocalMachine
+};
 
 class Registry
 {
@@ -17,7 +21,8 @@ public:
     explicit Registry(const QString& filePath);
 
     bool keyExists(const QString& key) const;
-    QString readValue(const QString& key, const QString& name, const QString& defaultValue = {}) const;
+    QString readValue(const QString& key, const QString& name,
+                      const QString& defaultValue = {}) const;
     // True when the value exists (an empty value exists too).
     bool valueExists(const QString& key, const QString& name) const;
     void writeValue(const QString& key, const QString& name, const QString& value);

@@ -35,10 +35,18 @@ PromptAnswer GuiPrompter::ask(PromptIcon icon, const QString& text, PromptButton
     box.setWindowTitle(QStringLiteral("リボタ３"));
     box.setText(text);
     switch (icon) {
-    case PromptIcon::Warning: box.setIcon(QMessageBox::Warning); break;
-    case PromptIcon::Error: box.setIcon(QMessageBox::Critical); break;
-    case PromptIcon::Information: box.setIcon(QMessageBox::Information); break;
-    case PromptIcon::Question: box.setIcon(QMessageBox::Question); break;
+    case PromptIcon::Warning:
+        box.setIcon(QMessageBox::Warning);
+        break;
+    case PromptIcon::Error:
+        box.setIcon(QMessageBox::Critical);
+        break;
+    case PromptIcon::Information:
+        box.setIcon(QMessageBox::Information);
+        break;
+    case PromptIcon::Question:
+        box.setIcon(QMessageBox::Question);
+        break;
     }
     struct Choice
     {
@@ -48,7 +56,9 @@ PromptAnswer GuiPrompter::ask(PromptIcon icon, const QString& text, PromptButton
     };
     QList<Choice> choices;
     switch (buttons) {
-    case PromptButtons::Ok: choices = {{QMessageBox::Ok, u"OK", PromptAnswer::Ok}}; break;
+    case PromptButtons::Ok:
+        choices = {{QMessageBox::Ok, u"OK", PromptAnswer::Ok}};
+        break;
     case PromptButtons::OkCancel:
         choices = {{QMessageBox::Ok, u"OK", PromptAnswer::Ok},
                    {QMessageBox::Cancel, u"キャンセル", PromptAnswer::Cancel}};

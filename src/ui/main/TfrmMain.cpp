@@ -34,6 +34,7 @@
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <QWindow>
 
 namespace {
 
@@ -278,6 +279,10 @@ void TfrmMain::buildLayout()
 
 bool TfrmMain::eventFilter(QObject* watched, QEvent* event)
 {
+    // A close request that reaches the native window comes from the window system: the
+    // title bar's close button, the window menu or its shortcut.
+    if (watched == windowHandle() && event->type() == QEvent::Close)
+        m_lastSysCommand = 2;
     if (event->type() == QEvent::Enter) {
         if (auto* w = qobject_cast<QWidget*>(watched); w && w->window() == this)
             statusHint->setText(w->toolTip());
@@ -327,6 +332,8 @@ void TfrmMain::FormCreate(const QStringList& args)
     // 5. Publish the window id for a second instance.
     writeSetting(QStringLiteral("HANDLE"), QStringLiteral("MAIN_FORM"),
                  QString::number(static_cast<qulonglong>(winId())));
+    if (windowHandle())
+        windowHandle()->installEventFilter(this);
     // 6. Button pages 84 pixels high.
     PageMenu->setFixedHeight(84);
     // 7. Tray availability is asked of QSystemTrayIcon when the icon is made.
@@ -521,8 +528,8 @@ void TfrmMain::ShowHelpBalloon(const QString& text)
 {
     writeLog(QStringLiteral("TfrmMain.ShowHelpBalloon"));
     if (m_tray)
-        m_tray->showMessage(QStringLiteral("着信"), text.left(255),
-                            QSystemTrayIcon::Information, 10000);
+        m_tray->showMessage(QStringLiteral("着信"), text.left(255), QSystemTrayIcon::Information,
+                            10000);
 }
 
 void TfrmMain::DeleteTaskBarIcon()

@@ -1,0 +1,101 @@
+// The program as a process: single instance, "/s" forwarding, SIGTERM shutdown.
+#include "fixtures/TestEnv.h"
+#include "platform/AppPaths.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QtTest>
+#include <csignal>
+
+namespace {
+
+QString readLog()
+{
+    QDir dir(AppPaths::logDir());
+    QString all;
+    for (const QString& f : dir.entryList({QStringLiteral("log_*_Cur.txt")}, QDir::Files)) {
+        QFile file(dir.filePath(f));
+        if (file.open(QIODevice::ReadOnly))
+            all += QString::fromUtf8(file.readAll());
+    }
+    return all;
+}
+
+} // namespace
+
+class TstProgram : public QObject
+{
+    Q_OBJECT
+    QString program() const { return TestEnv::buildDir() + QStringLiteral("/ribbota3"); }
+    QProcessEnvironment environment() const
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("RIBBOTA3_NONINTERACTIVE"), QStringLiteral("1"));
+        return env;
+    }
+    void start(QProcess& p, const QStringList& args) const
+    {
+        p.setProcessEnvironment(environment());
+        p.setProgram(program());
+        p.setArguments(args);
+        p.start();
+    }
+
+private Q_SLOTS:
+    void secondStartIsRefusedOrForwards()
+    {
+        TestEnv env;
+        QVERIFY(QFileInfo::exists(program()));
+        QProcess first;
+        start(first, {});
+        QVERIFY(first.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(readLog().contains(QStringLiteral("TfrmMain.FormShow")), 30000);
+
+        QProcess second;
+        start(second, {});
+        QVERIFY(second.waitForFinished(30000));
+        QCOMPARE(second.exitCode(), 0);
+        QVERIFY(QString::fromUtf8(second.readAllStandardError())
+                    .contains(QStringLiteral("PROMPT warning: リボタはすでに実行しています。")));
+        QCOMPARE(first.state(), QProcess::Running);
+
+        QProcess third;
+        start(third, {QStringLiteral("/S"), QStringLiteral("電話 0312345678")});
+        QVERIFY(third.waitForFinished(30000));
+        QCOMPARE(third.exitCode(), 0);
+        QVERIFY(!third.readAllStandardError().contains("PROMPT"));
+        QTRY_VERIFY_WITH_TIMEOUT(readLog().contains(QStringLiteral("text=電話 0312345678")), 10000);
+        QCOMPARE(first.state(), QProcess::Running);
+
+        ::kill(static_cast<pid_t>(first.processId()), SIGTERM);
+        QVERIFY(first.waitForFinished(30000));
+        QCOMPARE(readLog().count(QStringLiteral(" TfrmMain.FormDestroy\r\n")), 1);
+
+        // The lock went with the process: a new start is the first instance again.
+        QProcess again;
+        start(again, {});
+        QVERIFY(again.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(readLog().count(QStringLiteral("TfrmMain.FormShow")) == 2, 30000);
+        again.terminate();
+        QVERIFY(again.waitForFinished(30000));
+    }
+
+    void unusableConfigurationStopsBeforeAnyWindow()
+    {
+        TestEnv env;
+        env.writeIni(QStringLiteral("[SPEAK]\nSPEED=fast\n"));
+        QProcess p;
+        start(p, {});
+        QVERIFY(p.waitForFinished(30000));
+        QCOMPARE(p.exitCode(), 1);
+        const QString err = QString::fromUtf8(p.readAllStandardError());
+        QVERIFY2(
+            err.contains(QStringLiteral("PROMPT error: 'fast' は有効な整数値ではありません。")),
+            qPrintable(err));
+        QVERIFY(!readLog().contains(QStringLiteral("TfrmMain.FormCreate")));
+    }
+};
+
+QTEST_GUILESS_MAIN(TstProgram)
+#include "tst_program.moc"
