@@ -1,4 +1,6 @@
+#include "app/AppException.h"
 #include "app/Config.h"
+#include "app/OpLog.h"
 #include "app/Lifecycle.h"
 #include "app/Prompter.h"
 #include "fixtures/TestEnv.h"
@@ -167,6 +169,28 @@ private Q_SLOTS:
         qputenv(Lifecycle::kHandOverEnv, QFile::encodeName(foreign));
         QVERIFY(!Lifecycle::startCredentials({}));
         QVERIFY(QFileInfo::exists(foreign)); // not ours: left alone
+    }
+
+    void appExceptionIsLoggedShownAndOfferedToReconnect()
+    {
+        TestEnv env;
+        env.loadAll();
+        ScriptedPrompter p;
+        PrompterScope scope(&p);
+        QString offered;
+        setAppExceptionReconnect([&offered](const QString& m) {
+            offered = m;
+            throw std::runtime_error("reconnect failed too"); // must not escape the handler
+        });
+        handleAppException(QStringLiteral("Error reading data from the connection."));
+        setAppExceptionReconnect({});
+        QCOMPARE(offered, QStringLiteral("Error reading data from the connection."));
+        QCOMPARE(p.texts(), QStringList{QStringLiteral("Error reading data from the connection.")});
+        QCOMPARE(p.shown.first().icon, PromptIcon::Error);
+        QFile log(OpLog::currentLogPath());
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        QVERIFY(log.readAll().contains(" This is on AppException Proc., E.Message=Error reading "
+                                       "data from the connection.\r\n"));
     }
 
     void runOnceRunsOnce()

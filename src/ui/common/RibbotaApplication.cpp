@@ -5,6 +5,7 @@
 
 #include <QFont>
 #include <QFontDatabase>
+#include <QLocale>
 
 RibbotaApplication::RibbotaApplication(int& argc, char** argv) : QApplication(argc, argv)
 {
@@ -12,6 +13,8 @@ RibbotaApplication::RibbotaApplication(int& argc, char** argv) : QApplication(ar
     setApplicationDisplayName(QStringLiteral("リボタ３"));
     setOrganizationName(QStringLiteral("kanterra"));
     setQuitOnLastWindowClosed(false);
+    // Dates and day names in Japanese, whatever the machine's locale.
+    QLocale::setDefault(QLocale(QLocale::Japanese, QLocale::Japan));
     applyJapaneseFont();
 }
 

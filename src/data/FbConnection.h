@@ -1,0 +1,53 @@
+#pragma once
+
+#include "data/FbRef.h"
+#include "data/FbResult.h"
+
+#include <QString>
+#include <QVariantList>
+
+namespace Firebird {
+class IAttachment;
+}
+
+// One database attachment. The database text is a plain file path (opened by the embedded
+// engine inside this process) or "host:path" / "host/port:path" (a Firebird server). The
+// connection character set is UTF8 and every statement is prepared in SQL dialect 1.
+//
+// execute() and select() run one statement in a transaction of its own that commits when
+// the statement completes (and rolls back when it fails); FbTransaction and FbStatement give
+// control over both where many statements belong together.
+class FbConnection
+{
+public:
+    enum class ForcedWrites { Keep, On, Off };
+
+    FbConnection();
+    ~FbConnection();
+    FbConnection(const FbConnection&) = delete;
+    FbConnection& operator=(const FbConnection&) = delete;
+
+    // Attaches; throws FbError with the library's message. forcedWrites other than Keep
+    // changes the database's write mode (kept in its header).
+    void open(const QString& database, const QString& user, const QString& password,
+              ForcedWrites forcedWrites = ForcedWrites::Keep);
+    // Detaches. Throws FbError when the library reports a failure (for example the server is
+    // gone); the attachment is given up all the same, so the connection is closed afterwards.
+    void close();
+    bool isOpen() const { return static_cast<bool>(m_attachment); }
+    QString database() const { return m_database; }
+
+    // Creates a new database in SQL dialect 1 with the default character set UTF8 and leaves
+    // it closed. Throws FbError.
+    static void createDatabase(const QString& path, const QString& user, const QString& password,
+                               int pageSize = 8192);
+
+    void execute(const QString& sql, const QVariantList& params = {});
+    FbResult select(const QString& sql, const QVariantList& params = {});
+
+    Firebird::IAttachment* attachment() const { return m_attachment.get(); }
+
+private:
+    FbRef<Firebird::IAttachment> m_attachment;
+    QString m_database;
+};

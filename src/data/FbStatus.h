@@ -1,0 +1,30 @@
+#pragma once
+
+#include <firebird/Interface.h>
+
+#include <QString>
+
+// Owns one status object of the client library for the calls of one operation and turns an
+// error it holds into an FbError carrying the library's message text.
+class FbStatus
+{
+public:
+    FbStatus();
+    ~FbStatus();
+    FbStatus(const FbStatus&) = delete;
+    FbStatus& operator=(const FbStatus&) = delete;
+
+    // Pass this to every interface call.
+    Firebird::CheckStatusWrapper* get() { return &m_wrapper; }
+
+    bool failed() const;
+    // The formatted message of the error held (empty when none).
+    QString message() const;
+    qint64 errorCode() const;
+    // Throws FbError when the last call failed.
+    void check();
+
+private:
+    Firebird::IStatus* m_status;
+    Firebird::CheckStatusWrapper m_wrapper;
+};
