@@ -1,0 +1,131 @@
+#pragma once
+
+#include "app/User.h"
+#include "data/FbConnection.h"
+#include "data/FbResult.h"
+#include "data/Records.h"
+
+#include <QString>
+#include <QVariantList>
+
+class Picture;
+
+// The data module: the one database connection of the program and every record operation on
+// it. The program entry creates one (it becomes the process-wide module, dmCmn(), and the
+// reconnect of the application-wide error handler); tests create their own.
+//
+// The connection is not opened explicitly: the first statement opens it. Every operation
+// builds its statement, writes it to the operation log and runs it in a transaction of its
+// own that commits when the statement completes. Failures raise FbError (RibbotaError) with
+// the database's message; nothing here catches them except GetCustInfo.
+class TdmCmn
+{
+public:
+    // Connection parameters of every attachment.
+    static inline const QString kUser = QStringLiteral("SYSDBA");
+    static inline const QString kPassword = QStringLiteral("blueotter");
+
+    // On the configured database (gConfig.effectiveDbPath()).
+    TdmCmn();
+    explicit TdmCmn(const QString& databasePath);
+    ~TdmCmn();
+    TdmCmn(const TdmCmn&) = delete;
+    TdmCmn& operator=(const TdmCmn&) = delete;
+
+    // ---- Connection (IBDatabase1) ----
+    QString databaseName() const { return m_databaseName; }
+    // Closes an open connection first.
+    void setDatabaseName(const QString& path);
+    bool connected() const { return m_db.isOpen(); }
+    void connect();
+    // Closes the connection; when the library reports a failure it is closed all the same and
+    // FbError is raised.
+    void disconnect();
+    // The open connection (opened now when it is not).
+    FbConnection& connection();
+
+    // ---- Start-up (main window step 9) ----
+    // Logs "TfrmMain.InitTables", opens the database and runs the schema upgrade (with its
+    // question through prompter() and the index notice). On failure it shows the error
+    // "データベースへの接続に失敗しました。..." with the failure's message through prompter(),
+    // closes the connection and returns false (the message shown in *errorMessage); the
+    // caller then ends the start-up.
+    bool InitTables(QString* errorMessage = nullptr);
+
+    // ---- Reconnection after an error that reached the application-wide handler ----
+    void ReDBConnect(const QString& errorMessage);
+
+    // ---- Backup ----
+    // The backup operation: copies the database file into BASIC AUTO_BACKUP_PATH, keeping the
+    // previous copy under a time-stamped name; messages through prompter().
+    bool AutoBackup();
+    // The backup button: AutoBackup, then "バックアップ完了しました。" on success.
+    bool backupFromButton();
+    // The main window closing for good: AutoBackup when BASIC AUTO_BACKUP is on. Returns
+    // the result (false also when it is off); the close goes on either way.
+    bool backupOnClose();
+
+    // ---- Schema ----
+    int GetColumnLength(const QString& table, const QString& column);
+
+    // ---- Lookups ----
+    int GetGenId(const QString& generator);
+    bool GetTels(const QString& telNo, TTels& tels);
+    bool GetCustTelNon(const QString& telNo, QString& custTelNon);
+    bool GetCustData(const QString& custTelNon, TCust& cust);
+    bool GetCustInfoBase(const QString& telNo, QString& name, QString& kana);
+    bool GetCustInfo(const QString& telNo, QString& name, QString& kana);
+    bool GetInterfaceInfo(const QString& interfaceNo, TInterface& info);
+    bool GetAcceptData(int actNo, TAccept& accept);
+    QString GetUserName(const QString& userId);
+    bool CheckUser(const QString& userId, const QString& password, TUser& user);
+    QString GetZipAddress(const QString& zipCode);
+
+    // ---- Writes ----
+    void InsertTels(const TTels& tels);
+    void UpdateTels(const TTels& tels);
+    int InsertCustData(const TCust& cust);
+    void UpdateCustData(const TCust& cust);
+    int InsertLog(const TLog& log);
+    void UpdateTelMemo(int logNo, const QString& memo);
+    void InsertPrint(const TPrint& print);
+    void InsertPort(int portNo);
+    int InsertAccept(const TAccept& accept);
+    void UpdateAccept(const TAccept& accept);
+
+    // ---- Generic helpers: table, column and key text go into the statement as given (pass
+    // a text key through QuoteSql) ----
+    void ExecSql(const QString& sql);
+    bool RecordExists(const QString& table, const QString& keyColumn, const QString& keyValue);
+    void DeleteRecords(const QString& table, const QString& keyColumn, const QString& keyValue);
+    // -1 no row, 0 live (DEL_DT null), 1 deleted.
+    int CheckDeleted(const QString& table, const QString& keyColumn, const QString& keyValue);
+    void SaveImageToBlob(const QString& table, const QString& column, const QString& keyColumn,
+                         const QString& keyValue, const Picture& picture);
+    // False (and a null picture) when there is no row or no picture.
+    bool LoadImageFromBlob(const QString& table, const QString& column, const QString& keyColumn,
+                           const QString& keyValue, Picture& picture);
+    void SaveFileToBlob(const QString& table, const QString& column, const QString& keyColumn,
+                        const QString& keyValue, const QString& filePath);
+    bool LoadBlobToFile(const QString& table, const QString& column, const QString& keyColumn,
+                        const QString& keyValue, const QString& filePath);
+
+    // ---- General queries of the windows (sqlWork, sqlWork2): one statement, committed ----
+    FbResult query(const QString& sql, const QVariantList& params = {});
+    void execute(const QString& sql, const QVariantList& params = {});
+
+    // The statement runner of the record operations (IBQueryFnc).
+    FbResult fncSelect(const QString& sql, const QVariantList& params = {});
+    void fncExec(const QString& sql, const QVariantList& params = {});
+
+private:
+    QString m_databaseName;
+    FbConnection m_db;
+};
+
+// The data module of the process (the first one created); throws RibbotaError when none.
+TdmCmn& dmCmn();
+bool hasDmCmn();
+
+// Set by the schema upgrade when the postal code tables exist (PREF_M).
+extern bool zipLookupAvailable;
