@@ -189,7 +189,7 @@ void FbStatement::bind(FbTransaction& tr, const QVariantList& params)
     bool rebuild = !m_input->meta || m_input->kinds != kinds;
     if (!rebuild) {
         for (unsigned i = 0; i < count && !rebuild; ++i) {
-            const unsigned t = m_input->meta->getType(st.get(), i);
+            const unsigned t = m_input->meta->getType(st.get(), i) & ~1u;
             if (isTextType(t) && static_cast<unsigned>(texts[i].size()) >
                                      m_input->meta->getLength(st.get(), i))
                 rebuild = true;
@@ -200,7 +200,7 @@ void FbStatement::bind(FbTransaction& tr, const QVariantList& params)
         FbRef<IMetadataBuilder> b(m_nativeInput->getBuilder(st.get()));
         st.check();
         for (unsigned i = 0; i < count; ++i) {
-            const unsigned native = m_nativeInput->getType(st.get(), i);
+            const unsigned native = m_nativeInput->getType(st.get(), i) & ~1u;
             const unsigned nativeCs = m_nativeInput->getCharSet(st.get(), i);
             const int kind = kinds[i];
             const auto setText = [&](unsigned charset) {
@@ -261,7 +261,7 @@ void FbStatement::bind(FbTransaction& tr, const QVariantList& params)
     for (unsigned i = 0; i < count; ++i) {
         const unsigned off = meta->getOffset(st.get(), i);
         const unsigned nullOff = meta->getNullOffset(st.get(), i);
-        const unsigned type = meta->getType(st.get(), i);
+        const unsigned type = meta->getType(st.get(), i) & ~1u;
         st.check();
         const QVariant& v = params.at(i);
         const int kind = kinds[i];
@@ -336,7 +336,7 @@ FbResult FbStatement::select(FbTransaction& transaction, const QVariantList& par
     for (unsigned i = 0; i < count; ++i) {
         names << QString::fromUtf8(meta->getAlias(st.get(), i));
         Column c{};
-        c.type = meta->getType(st.get(), i);
+        c.type = meta->getType(st.get(), i) & ~1u;
         c.length = meta->getLength(st.get(), i);
         c.offset = meta->getOffset(st.get(), i);
         c.nullOffset = meta->getNullOffset(st.get(), i);
