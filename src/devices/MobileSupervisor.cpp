@@ -1,0 +1,402 @@
+#include "devices/MobileSupervisor.h"
+
+#include "app/Config.h"
+#include "app/Errors.h"
+#include "app/OpLog.h"
+#include "app/Prompter.h"
+#include "app/ThreadLogger.h"
+#include "devices/DeviceWait.h"
+#include "devices/MobileNames.h"
+#include "devices/TTellAccess.h"
+#include "platform/AppPaths.h"
+#include "platform/SerialDeviceMap.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+const QString kConnectFailed = QStringLiteral(
+    "携帯電話への接続に失敗しました。\r\n通信設定、携帯電話との接続状態を確認してください。");
+const QString kNoPortsQuestion = QStringLiteral(
+    "ポートが設定されていません。電話着信できませんので通信ポートの設定を行ってください。\r\n"
+    "ただしデモ版では設定不要です。今すぐ設定を行いますか？");
+
+// The last four characters of a number as an integer, or -1.
+int tailOf(const QString& telNo)
+{
+    const QString tail = telNo.right(4);
+    bool ok = false;
+    const int v = tail.toInt(&ok);
+    return ok && DeviceWait::isInt64(tail) ? v : -1;
+}
+
+} // namespace
+
+MobileSupervisor::MobileSupervisor(QObject* parent) : QObject(parent)
+{
+    connect(&m_timer, &QTimer::timeout, this, &MobileSupervisor::MobileTimerTimer);
+}
+
+MobileSupervisor::~MobileSupervisor()
+{
+    m_timer.stop();
+    try {
+        FreeMobileCom();
+    } catch (...) {
+        // The log may be gone at the very end.
+    }
+}
+
+// ---- configuration ---------------------------------------------------------------------------
+
+QStringList MobileSupervisor::readPortList()
+{
+    const QString value = readSetting(QStringLiteral("MOBILE"), QStringLiteral("PORT_NO_S"));
+    if (value.trimmed().isEmpty())
+        return {};
+    QStringList out;
+    for (const QString& e : value.split(QLatin1Char(',')))
+        out << e.trimmed();
+    return out;
+}
+
+void MobileSupervisor::writePortList(const QStringList& ports)
+{
+    writeSetting(QStringLiteral("MOBILE"), QStringLiteral("PORT_NO_S"),
+                 QLatin1Char('"') + ports.join(QLatin1Char(',')) + QLatin1Char('"'));
+}
+
+int MobileSupervisor::portNumberOf(const QString& entry)
+{
+    bool ok = false;
+    const int n = entry.toInt(&ok);
+    return ok && DeviceWait::isInt64(entry) ? n : -1;
+}
+
+QString MobileSupervisor::phoneLogPath(const QString& entry)
+{
+    // The entry comes from the configuration file: only safe characters go into the name.
+    QString safe;
+    for (const QChar c : entry)
+        safe += (c.isLetterOrNumber() && c.unicode() < 0x80) || c == QLatin1Char('-')
+                    ? c
+                    : QLatin1Char('_');
+    return AppPaths::logDir() + QStringLiteral("/mobile") + safe + QStringLiteral(".txt");
+}
+
+QStringList MobileSupervisor::selectablePorts()
+{
+    QList<int> configured;
+    for (const QString& e : readPortList())
+        configured << portNumberOf(e);
+    SerialDeviceMap map;
+    map.scan();
+    QStringList out;
+    for (const SerialDeviceMap::Entry& e : map.entries()) {
+        if (e.portNo > 100 || configured.contains(e.portNo) || !QFileInfo::exists(e.devicePath))
+            continue;
+        out << QStringLiteral("COM") + QString::number(e.portNo);
+        if (out.size() == 31)
+            break;
+    }
+    return out;
+}
+
+int MobileSupervisor::checkIntervalMs()
+{
+    // An interval below one second would check the phones without pause.
+    return std::max(gConfig.checkInterval, 1) * 1000;
+}
+
+// ---- the phones table ------------------------------------------------------------------------
+
+TTellAccess* MobileSupervisor::phone(int index) const
+{
+    if (index < 0 || index >= phoneCount())
+        return nullptr;
+    return m_phones[static_cast<size_t>(index)].get();
+}
+
+void MobileSupervisor::bindHandlers(TTellAccess* p)
+{
+    p->OnReceiveOwnTellNo = [this](TTellAccess*, const QString& telNo) {
+        m_receivedOwnTelNo = telNo;
+    };
+    p->OnReceiveTellNo = [this](TTellAccess* sender, const QString& telNo) {
+        if (!sender)
+            return;
+        Q_EMIT calledPhone(sender->SelfTelNo, sender->DispName);
+        StartTelThread(telNo, QString(), sender->TelNoTail, sender->ReadName);
+    };
+}
+
+void MobileSupervisor::StartTelThread(const QString& telNo, const QString& logNo, int portNo,
+                                      const QString& calledReadName)
+{
+    writeLog(QStringLiteral("StartTelThread TelNo=") + telNo + QStringLiteral(" LogNo=") + logNo +
+             QStringLiteral(" PortNo=") + QString::number(portNo) +
+             QStringLiteral(" CalledReadName=") + calledReadName);
+    Q_EMIT incomingCall(telNo, logNo, portNo, calledReadName);
+}
+
+bool MobileSupervisor::waitOwnNumber()
+{
+    return DeviceWait::waitFor([this] { return !m_receivedOwnTelNo.isEmpty(); });
+}
+
+void MobileSupervisor::InitMobileCom()
+{
+    writeLog(QStringLiteral("TfrmMain.InitMobileCom"));
+    FreeMobileCom();
+    const quint64 generation = ++m_generation;
+    const QStringList ports = readPortList();
+    const int logLevel = detailedLogging ? 2 : 1;
+    for (const QString& entry : ports) {
+        const QString logPath = phoneLogPath(entry);
+        QFile::remove(logPath);
+        auto p =
+            std::make_unique<TTellAccess>(1000, logLevel, std::make_unique<TThreadLogger>(logPath));
+        p->PortNo = portNumberOf(entry);
+        bindHandlers(p.get());
+        m_phones.push_back(std::move(p));
+    }
+    // Whatever happens below, the windows learn that the table changed.
+    try {
+        openPhones(ports, generation);
+    } catch (...) {
+        Q_EMIT phonesChanged();
+        throw;
+    }
+    Q_EMIT phonesChanged();
+}
+
+void MobileSupervisor::openPhones(const QStringList& ports, quint64 generation)
+{
+    // A wait below may see the table rebuilt by the port list window: this run is then over.
+    const auto rebuilt = [this, generation] { return generation != m_generation; };
+    bool connectFailed = false;
+    for (int i = 0; i < static_cast<int>(ports.size()); ++i) {
+        const QString& entry = ports[i];
+        TTellAccess* p = phone(i);
+        try {
+            p->Connect(p->PortNo);
+        } catch (const RibbotaError& e) {
+            connectFailed = true;
+            writeLog(QStringLiteral("Connectエラー COM") + entry + QStringLiteral(" E.Message=") +
+                     e.message());
+            continue;
+        }
+        DeviceWait::pause();
+        if (rebuilt())
+            return;
+        m_receivedOwnTelNo.clear();
+        try {
+            p->SendGetOwnTellNo();
+        } catch (const std::exception& e) {
+            writeLog(QStringLiteral("SendGetOwnTellNoエラー COM") + entry +
+                     QStringLiteral(" E.Message=") + exceptionMessage(e));
+            continue;
+        }
+        waitOwnNumber();
+        if (rebuilt())
+            return;
+        QString telNo = m_receivedOwnTelNo;
+        if (!DeviceWait::isInt64(telNo))
+            telNo.clear();
+        SetMobileActive(i, telNo);
+        if (!telNo.isEmpty() && !MobileNames::read(telNo).exists() && askPhoneName) {
+            askPhoneName(telNo);
+            if (rebuilt())
+                return;
+        }
+        loadNames(i);
+    }
+    if (connectFailed)
+        prompter().error(kConnectFailed);
+}
+
+void MobileSupervisor::FreeMobileCom()
+{
+    writeLog(QStringLiteral("TfrmMain.FreeMobileCom"));
+    ++m_generation;
+    if (m_phones.empty())
+        return;
+    std::vector<std::unique_ptr<TTellAccess>> phones;
+    phones.swap(m_phones);
+    for (auto& p : phones) {
+        p->OnReceiveTellNo = nullptr;
+        p->OnReceiveOwnTellNo = nullptr;
+        p->DisConnect();
+        DeviceWait::pause();
+        // A phone whose event is being handled further up the stack goes when that is over.
+        if (p->inEvent())
+            p.release()->deleteLater();
+        else
+            p.reset();
+    }
+    Q_EMIT phonesChanged();
+}
+
+void MobileSupervisor::SetMobileActive(int index, const QString& telNo)
+{
+    writeLog(QStringLiteral("SetMobileActive i=") + QString::number(index) +
+             QStringLiteral(" TelNo=") + telNo);
+    TTellAccess* p = phone(index);
+    if (!p)
+        return;
+    p->SelfTelNo = telNo;
+    p->TelNoTail = tailOf(telNo);
+    p->Active = !telNo.isEmpty() && p->TelNoTail != -1;
+}
+
+void MobileSupervisor::loadNames(int index)
+{
+    TTellAccess* p = phone(index);
+    if (!p)
+        return;
+    if (p->SelfTelNo.isEmpty()) {
+        p->DispName.clear();
+        p->ReadName.clear();
+        return;
+    }
+    const TMobileName n = MobileNames::read(p->SelfTelNo);
+    p->DispName = n.name;
+    p->ReadName = n.read;
+}
+
+bool MobileSupervisor::CheckOwnTelNo(int index)
+{
+    TTellAccess* p = phone(index);
+    if (!p)
+        return false;
+    m_receivedOwnTelNo.clear();
+    try {
+        p->SendGetOwnTellNo();
+    } catch (const std::exception& e) {
+        writeLog(QStringLiteral("SendGetOwnTellNoエラー COM") + QString::number(p->PortNo) +
+                 QStringLiteral(" E.Message=") + exceptionMessage(e));
+        return false;
+    }
+    waitOwnNumber();
+    return !m_receivedOwnTelNo.isEmpty();
+}
+
+void MobileSupervisor::rearm()
+{
+    m_timer.setInterval(checkIntervalMs());
+    m_timer.start();
+    writeLog(QStringLiteral("MobileTimerTimer end"));
+}
+
+void MobileSupervisor::MobileTimerTimer()
+{
+    // A check that is waiting lets events run; the timer, started again meanwhile by the
+    // port list window, must not begin a second check inside it.
+    if (m_checkRunning)
+        return;
+    m_checkRunning = true;
+    m_timer.stop();
+    writeLog(QStringLiteral("MobileTimerTimer begin"));
+    try {
+        checkPhones();
+    } catch (...) {
+        m_checkRunning = false;
+        rearm();
+        throw;
+    }
+    m_checkRunning = false;
+    rearm();
+}
+
+void MobileSupervisor::checkPhones()
+{
+    const quint64 generation = m_generation;
+    const auto rebuilt = [this, generation] {
+        if (generation == m_generation)
+            return false;
+        writeLog(QStringLiteral("MobileTimerTimer: the phones were set up again, check ended"));
+        return true;
+    };
+
+    for (int i = 0; i < phoneCount(); ++i) {
+        QCoreApplication::processEvents();
+        // With the port list window open the remaining phones wait for the next check.
+        if (rebuilt() || m_portWindowVisible)
+            return;
+        TTellAccess* p = phone(i);
+        if (p->PortNo == -1)
+            continue;
+        const bool answered = CheckOwnTelNo(i);
+        if (rebuilt())
+            return;
+        writeLog(answered ? QStringLiteral("FTelNo=") + m_receivedOwnTelNo
+                          : QStringLiteral("not ActiveCheck"));
+        if (!answered) {
+            DeviceWait::pause();
+            if (rebuilt())
+                return;
+            try {
+                p->Connect(p->PortNo);
+            } catch (const RibbotaError& e) {
+                writeLog(QStringLiteral("Connectエラー COM") + QString::number(p->PortNo) +
+                         QStringLiteral(" E.Message=") + e.message());
+                continue;
+            }
+            DeviceWait::pause();
+            if (rebuilt())
+                return;
+            const bool again = CheckOwnTelNo(i);
+            if (rebuilt())
+                return;
+            if (!again)
+                continue;
+        }
+        QString telNo = m_receivedOwnTelNo;
+        if (!DeviceWait::isInt64(telNo))
+            telNo.clear();
+        SetMobileActive(i, telNo);
+        DeviceWait::pause();
+        if (rebuilt())
+            return;
+        try {
+            p->SendGetTellNo();
+        } catch (const std::exception& e) {
+            writeLog(QStringLiteral("SendGetTellNoエラー COM") + QString::number(p->PortNo) +
+                     QStringLiteral(" E.Message=") + exceptionMessage(e));
+        }
+    }
+}
+
+// ---- start-up and the port list window ------------------------------------------------------
+
+bool MobileSupervisor::startUpPhones()
+{
+    FreeMobileCom();
+    InitMobileCom();
+    if (phoneCount() > 0)
+        return false;
+    return prompter().ask(PromptIcon::Error, kNoPortsQuestion, PromptButtons::YesNo) ==
+           PromptAnswer::Yes;
+}
+
+void MobileSupervisor::startSupervision()
+{
+    DeviceWait::pause();
+    m_timer.setInterval(500);
+    m_timer.start();
+}
+
+void MobileSupervisor::beginPortSettings()
+{
+    writeLog(QStringLiteral("TfrmMain.btnPortClick"));
+    m_timer.stop();
+}
+
+void MobileSupervisor::endPortSettings()
+{
+    DeviceWait::pause();
+    m_timer.setInterval(500);
+    m_timer.start();
+}

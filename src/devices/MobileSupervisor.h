@@ -1,0 +1,106 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class TTellAccess;
+
+// The configured mobile phones and their supervision, without any window: the phones table
+// (one TTellAccess per entry of "MOBILE" "PORT_NO_S", in that order), opening them, the
+// periodic check on MobileTimer that reconnects a phone that stopped answering and switches
+// caller-line presentation on again, and the hand-over of incoming numbers.
+//
+// The main window is a view of it: it shows calledPhone() in its panels, passes
+// incomingCall() to the incoming-call procedure, rebuilds its call-from menu on
+// phonesChanged(), and tells whether the port list window is open.
+//
+// Every wait lets the event loop run, so a ring during a wait is reported at once. A wait can
+// therefore see the phones table rebuilt (the port list window is used meanwhile): the check
+// and the opening then end at once instead of going on with phones that no longer exist.
+class MobileSupervisor : public QObject
+{
+    Q_OBJECT
+public:
+    explicit MobileSupervisor(QObject* parent = nullptr);
+    ~MobileSupervisor() override;
+
+    // ---- configuration
+    // The entries of "PORT_NO_S", as written (trimmed); an empty value gives no entry.
+    static QStringList readPortList();
+    // Writes "PORT_NO_S" as a double quote, the comma-joined list and a double quote.
+    static void writePortList(const QStringList& ports);
+    // The port number of a list entry; -1 when it is not an integer.
+    static int portNumberOf(const QString& entry);
+    // The device log of the phone of a list entry: log folder + "/mobile" + entry + ".txt".
+    static QString phoneLogPath(const QString& entry);
+    // Port names the port entry window offers: the serial device map's present devices
+    // "COM1" to "COM100", lowest first, without the ports already in the list, at most 31.
+    static QStringList selectablePorts();
+    // The check interval in ms (CHECK_INTERVAL seconds, at least one second).
+    static int checkIntervalMs();
+
+    // ---- the phones table
+    int phoneCount() const { return static_cast<int>(m_phones.size()); }
+    TTellAccess* phone(int index) const;
+    // Increases whenever the table is rebuilt or emptied.
+    quint64 tableGeneration() const { return m_generation; }
+    const QString& receivedOwnTelNo() const { return m_receivedOwnTelNo; }
+
+    void InitMobileCom();
+    void FreeMobileCom();
+    void SetMobileActive(int index, const QString& telNo);
+    bool CheckOwnTelNo(int index);
+    void MobileTimerTimer();
+    // Loads DispName and ReadName of a phone from its stored names (cleared for no number).
+    void loadNames(int index);
+
+    // ---- start-up and the port list window
+    // Start-up step 17: empties the table and opens the configured phones; with none
+    // configured asks whether to set the ports up now. True when the answer was Yes.
+    bool startUpPhones();
+    // Start-up step 18: lets events run for about 200 ms and starts MobileTimer at 500 ms.
+    void startSupervision();
+    // btnPortClick around the modal port list window: log and stop the timer before; after,
+    // whatever happened, pause and start the timer at 500 ms.
+    void beginPortSettings();
+    void endPortSettings();
+    void setPortWindowVisible(bool visible) { m_portWindowVisible = visible; }
+    bool portWindowVisible() const { return m_portWindowVisible; }
+    QTimer* MobileTimer() { return &m_timer; }
+
+    // Opens the phone name window for an own number that has no stored names (set by the
+    // windows; without it the phone simply has no names).
+    std::function<void(const QString& telNo)> askPhoneName;
+
+    // The one entry for a mobile phone's incoming call: logs it and emits incomingCall().
+    void StartTelThread(const QString& telNo, const QString& logNo, int portNo,
+                        const QString& calledReadName);
+
+Q_SIGNALS:
+    // A phone reports a call: its own number and display name for the called-phone panels.
+    void calledPhone(const QString& selfTelNo, const QString& dispName);
+    // The call for the incoming-call procedure (connect it queued).
+    void incomingCall(const QString& telNo, const QString& logNo, int portNo,
+                      const QString& calledReadName);
+    // The phones table was rebuilt or emptied (the call-from menu follows it).
+    void phonesChanged();
+
+private:
+    void bindHandlers(TTellAccess* phone);
+    void openPhones(const QStringList& ports, quint64 generation);
+    void checkPhones();
+    bool waitOwnNumber();
+    void rearm();
+
+    std::vector<std::unique_ptr<TTellAccess>> m_phones;
+    QString m_receivedOwnTelNo;
+    QTimer m_timer;
+    quint64 m_generation = 0;
+    bool m_portWindowVisible = false;
+    bool m_checkRunning = false;
+};

@@ -1,0 +1,335 @@
+#include "devices/TTellAccess.h"
+
+#include "app/Errors.h"
+#include "app/ThreadLogger.h"
+#include "devices/TCommX.h"
+
+#include <QPointer>
+#include <QRandomGenerator>
+
+namespace {
+
+const QString kDial = QStringLiteral("ATD");
+const QString kOwnNumber = QStringLiteral("AT+CNUM");
+const QString kClipOn = QStringLiteral("AT+CLIP=1");
+const QString kOk = QStringLiteral("OK");
+const QString kError = QStringLiteral("ERROR");
+const QString kRing = QStringLiteral("RING");
+const QString kClip = QStringLiteral("+CLIP:");
+const QString kReadError = QStringLiteral("着信番号読み込みエラー");
+const QString kTimeOut = QStringLiteral("受信タイムアウト");
+
+// Counts the events being handled; survives the object being destroyed by a handler.
+class EventScope
+{
+public:
+    EventScope(TTellAccess* owner, int& depth) : m_owner(owner), m_depth(depth) { ++m_depth; }
+    ~EventScope()
+    {
+        if (m_owner)
+            --m_depth;
+    }
+    bool alive() const { return !m_owner.isNull(); }
+
+private:
+    QPointer<TTellAccess> m_owner;
+    int& m_depth;
+};
+
+// A line that answers one of the program's own commands, or carries nothing at all: the
+// command echo, a final result code, the own-number answer, an empty line.
+bool isAnswerOrBlank(const QString& line)
+{
+    const QString t = line.trimmed();
+    return t.isEmpty() || t == kOk || t == kError || t.startsWith(QLatin1String("AT")) ||
+           t.startsWith(QLatin1String("+CNUM:"));
+}
+
+} // namespace
+
+TTellAccess::TTellAccess(int responseTimeout, int logLevel, std::unique_ptr<TThreadLogger> logger,
+                         QObject* parent)
+    : QObject(parent), m_logger(std::move(logger)), m_comm(std::make_unique<TCommX>()),
+      m_logLevel(logLevel)
+{
+    const quint32 r = QRandomGenerator::global()->bounded(2147483647u);
+    m_tag = QStringLiteral("%1").arg(r, 10, 10, QLatin1Char('0'));
+
+    m_responseTimer.setInterval(responseTimeout);
+    m_responseTimer.setSingleShot(true);
+    m_repeatTimer.setInterval(kRepeatInterval);
+    m_repeatTimer.setSingleShot(true);
+    connect(&m_responseTimer, &QTimer::timeout, this, &TTellAccess::responseTimeout);
+    connect(&m_repeatTimer, &QTimer::timeout, this, &TTellAccess::repeatTimeout);
+
+    m_comm->OnReceive = [this](TCommX*, int size) { commReceive(size); };
+    m_comm->OnError = [this](TCommX*, int state) { commError(state); };
+    m_comm->OnBreak = [this](TCommX*) { commBreak(); };
+}
+
+TTellAccess::~TTellAccess()
+{
+    m_comm->OnReceive = nullptr;
+    m_comm->OnError = nullptr;
+    m_comm->OnBreak = nullptr;
+    m_comm.reset();
+}
+
+void TTellAccess::log(const QString& text)
+{
+    if (m_logLevel <= 0 || !m_logger)
+        return;
+    try {
+        m_logger->add(QLatin1Char('<') + m_tag + QStringLiteral("> COM") + QString::number(PortNo) +
+                      QStringLiteral(": ") + text);
+    } catch (...) {
+        // The device log must never disturb the phone.
+    }
+}
+
+void TTellAccess::Connect(int portNo)
+{
+    log(QStringLiteral("connecting..."));
+    PortNo = portNo;
+    try {
+        m_comm->setPortNo(portNo);
+        m_comm->setBitRate(19200);
+        m_comm->setParityBit(TCommParityBits::cpbNone);
+        m_comm->setCharSize(8);
+        m_comm->setStopBit(TCommStopBits::csb1);
+        m_comm->setFlowCtrl(TCommFlowCtrls::cfcRtsCts);
+        m_comm->setBufLenTrans(2048);
+        m_comm->setTimeOutReceive(100);
+        m_comm->Open();
+    } catch (const RibbotaError& e) {
+        log(QStringLiteral("connect error. Message=") + e.message());
+        DisConnect();
+        throw;
+    }
+    log(QStringLiteral("connected."));
+}
+
+void TTellAccess::DisConnect()
+{
+    Active = false;
+    try {
+        m_comm->Close();
+    } catch (const std::exception& e) {
+        log(QStringLiteral("DisConnect PortClose error. Message=") + exceptionMessage(e));
+    }
+    log(QStringLiteral("disconnect."));
+}
+
+void TTellAccess::send(const QString& command)
+{
+    m_comm->SendString(command.toLatin1() + '\r');
+    log(QStringLiteral("send message:") + command);
+    m_responseTimer.start();
+}
+
+void TTellAccess::SendCall(const QString& telNo)
+{
+    m_mode = RequestMode::Call;
+    send(kDial + telNo + QLatin1Char(';'));
+}
+
+void TTellAccess::SendGetTellNo()
+{
+    m_mode = RequestMode::Incoming;
+    m_incomingNumber.clear();
+    m_incomingStage = 0;
+    send(kClipOn);
+}
+
+void TTellAccess::SendGetOwnTellNo()
+{
+    m_mode = RequestMode::OwnNumber;
+    m_ownNumber.clear();
+    m_ownStage = 0;
+    send(kOwnNumber);
+}
+
+void TTellAccess::commReceive(int size)
+{
+    EventScope scope(this, m_eventDepth);
+    // Any data at all counts as an answer.
+    m_responseTimer.stop();
+    QByteArray bytes(size, Qt::Uninitialized);
+    const int n = m_comm->ReceiveData(bytes.data(), size);
+    if (n <= 0)
+        return;
+    bytes.truncate(n);
+    // What arrived while these lines were handled stays in the port's input for the next
+    // event: purging the input here would throw it away.
+    const QString text = QString::fromLatin1(bytes);
+    log(QStringLiteral("recieve message:") + text);
+    m_lineBuffer += text;
+
+    for (;;) {
+        const qsizetype cr = m_lineBuffer.indexOf(QLatin1Char('\r'), 1);
+        if (cr < 0)
+            break;
+        qsizetype end = cr + 1;
+        if (end < m_lineBuffer.size() && m_lineBuffer.at(end) == QLatin1Char('\n'))
+            ++end;
+        const QString line = m_lineBuffer.left(end);
+        m_lineBuffer.remove(0, end);
+        if (!line.isEmpty() && !parseLine(line))
+            return;
+    }
+    if (m_lineBuffer.size() > kLineBufferLimit) {
+        const qsizetype dropped = m_lineBuffer.size() - kLineBufferLimit;
+        m_lineBuffer.remove(0, dropped);
+        log(QStringLiteral("line buffer overflow: %1 characters without a line end dropped")
+                .arg(dropped));
+    }
+}
+
+void TTellAccess::protocolError()
+{
+    log(QStringLiteral("called ErrEvent.(1)"));
+    if (OnErr) {
+        const ErrEvent handler = OnErr;
+        handler(this, 1);
+    }
+}
+
+bool TTellAccess::report(const QString& telNo)
+{
+    if (!OnReceiveTellNo || telNo.isEmpty())
+        return true;
+    log(QStringLiteral("called ReceiveTellNo event.") + telNo);
+    QPointer<TTellAccess> self(this);
+    const TelNoEvent handler = OnReceiveTellNo;
+    handler(this, telNo);
+    return !self.isNull();
+}
+
+bool TTellAccess::parseLine(const QString& line)
+{
+    QPointer<TTellAccess> self(this);
+    const bool ring = line.contains(kRing);
+    if (ring) {
+        m_mode = RequestMode::Incoming;
+        m_incomingNumber.clear();
+        m_incomingStage = 2;
+    }
+
+    switch (m_mode) {
+    case RequestMode::Call:
+        if (line.contains(kOk))
+            log(QStringLiteral("発信成功"));
+        break;
+
+    case RequestMode::OwnNumber:
+        if (m_ownStage == 0) {
+            if (line.contains(kOwnNumber)) {
+                m_ownStage = 1;
+            } else {
+                m_ownStage = -1;
+                protocolError();
+            }
+        } else if (m_ownStage == 1) {
+            if (line.contains(kError)) {
+                m_ownStage = -1;
+                protocolError();
+                break;
+            }
+            const qsizetype q0 = line.indexOf(QStringLiteral("\"0"));
+            if (q0 >= 0) {
+                m_ownStage = 2;
+                const qsizetype start = q0 + 1;
+                const qsizetype end = line.indexOf(QStringLiteral("\","), start);
+                m_ownNumber = end >= 0 ? line.mid(start, end - start) : line;
+            } else {
+                m_ownNumber = line;
+            }
+            log(QStringLiteral("called ReceiveOwnTellNo event.(") + m_ownNumber + QLatin1Char(')'));
+            if (OnReceiveOwnTellNo) {
+                const TelNoEvent handler = OnReceiveOwnTellNo;
+                handler(this, m_ownNumber);
+            }
+        }
+        break;
+
+    case RequestMode::Incoming:
+        if (m_incomingStage == 0) {
+            if (line.contains(kClipOn)) {
+                m_incomingStage = 1;
+            } else {
+                m_incomingStage = -1;
+                protocolError();
+            }
+        } else if (m_incomingStage == 1) {
+            if (line.contains(kOk)) {
+                m_incomingStage = 2;
+                log(QStringLiteral("着信待ち"));
+            } else {
+                m_incomingStage = -1;
+                protocolError();
+            }
+        } else if (m_incomingStage == 2 && !ring) {
+            if (line.contains(kClip)) {
+                const qsizetype q1 = line.indexOf(QLatin1Char('"'));
+                const qsizetype q2 = q1 >= 0 ? line.indexOf(QLatin1Char('"'), q1 + 1) : -1;
+                m_incomingNumber = q2 > q1 ? line.mid(q1 + 1, q2 - q1 - 1) : QString();
+                m_repeatTimer.stop();
+                m_repeatTimer.start();
+                if (m_incomingNumber != m_lastReported) {
+                    m_lastReported = m_incomingNumber;
+                    return report(m_incomingNumber);
+                }
+            } else if (isAnswerOrBlank(line)) {
+                // An answer to one of our own commands that a ring cut into, or an empty
+                // line: no caller information, so no call.
+                log(QStringLiteral("ignored while waiting for calls: ") + line.trimmed());
+            } else {
+                m_incomingNumber = kReadError;
+                return report(m_incomingNumber);
+            }
+        }
+        break;
+    }
+    return !self.isNull();
+}
+
+void TTellAccess::responseTimeout()
+{
+    EventScope scope(this, m_eventDepth);
+    m_responseTimer.stop();
+    Active = false;
+    if (OnReceiveTimeOut) {
+        const TimeOutEvent handler = OnReceiveTimeOut;
+        handler(this, kTimeOut);
+        if (!scope.alive())
+            return;
+    }
+    log(QStringLiteral("called ReceiveTimeOut event."));
+}
+
+void TTellAccess::repeatTimeout()
+{
+    m_repeatTimer.stop();
+    m_lastReported.clear();
+}
+
+void TTellAccess::commError(int errorState)
+{
+    EventScope scope(this, m_eventDepth);
+    Active = false;
+    log(QStringLiteral("called ErrEvent.(") + QString::number(errorState) + QLatin1Char(')'));
+    if (OnErr) {
+        const ErrEvent handler = OnErr;
+        handler(this, errorState);
+    }
+}
+
+void TTellAccess::commBreak()
+{
+    EventScope scope(this, m_eventDepth);
+    log(QStringLiteral("called BreakEvent."));
+    if (OnBreak) {
+        const BreakEvent handler = OnBreak;
+        handler(this);
+    }
+}

@@ -1,0 +1,108 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QTimer>
+#include <functional>
+#include <memory>
+
+class TCommX;
+class TThreadLogger;
+
+// Drives one mobile phone through the AT commands of its modem port: switches caller-line
+// presentation on and reports each incoming number, asks the phone for its own number, dials.
+//
+// Answers arrive as events on the main thread. The protocol state is the request mode (what
+// the last command was) and a stage per request; an unsolicited RING switches to incoming
+// calls from any state. Received text is cut into lines at CR (or CR LF); a CR at the very
+// start of the buffer never ends a line, so the blank line in front of a result joins it.
+class TTellAccess : public QObject
+{
+    Q_OBJECT
+public:
+    enum class RequestMode
+    {
+        Call,
+        OwnNumber,
+        Incoming
+    };
+
+    static constexpr int kRepeatInterval = 4500;
+    // Received text without a line end is kept up to this many characters; the oldest part
+    // of a longer run is dropped (and logged).
+    static constexpr int kLineBufferLimit = 4096;
+
+    using TelNoEvent = std::function<void(TTellAccess* sender, const QString& telNo)>;
+    using ErrEvent = std::function<void(TTellAccess* sender, int errorCode)>;
+    using BreakEvent = std::function<void(TTellAccess* sender)>;
+    using TimeOutEvent = std::function<void(TTellAccess* sender, const QString& message)>;
+
+    // logLevel 0 switches the device log off; the logger (may be null) is owned from now on.
+    TTellAccess(int responseTimeout, int logLevel, std::unique_ptr<TThreadLogger> logger,
+                QObject* parent = nullptr);
+    ~TTellAccess() override;
+
+    // Fields the owner sets and other parts of the program read.
+    int PortNo = -1;
+    QString SelfTelNo;
+    QString DispName;
+    QString ReadName;
+    int TelNoTail = -1;
+    bool Active = false;
+
+    TelNoEvent OnReceiveTellNo;
+    TelNoEvent OnReceiveOwnTellNo;
+    ErrEvent OnErr;
+    BreakEvent OnBreak;
+    TimeOutEvent OnReceiveTimeOut;
+
+    // Opens the port at 19200 bit/s, 8N1, RTS/CTS. Raises ECommError (after logging and
+    // closing) when the port cannot be opened; on a port that is open already it fails with
+    // "ポートは、すでにオープンされています" and leaves the port closed.
+    void Connect(int portNo);
+    void DisConnect();
+    void SendCall(const QString& telNo);
+    void SendGetTellNo();
+    void SendGetOwnTellNo();
+
+    TCommX& comm() { return *m_comm; }
+    const QString& instanceTag() const { return m_tag; }
+    RequestMode requestMode() const { return m_mode; }
+    int ownStage() const { return m_ownStage; }
+    int incomingStage() const { return m_incomingStage; }
+    const QString& lineBuffer() const { return m_lineBuffer; }
+    const QString& lastReportedNumber() const { return m_lastReported; }
+    bool responseTimerActive() const { return m_responseTimer.isActive(); }
+    // True while one of this phone's events is being handled: the phone must then not be
+    // deleted directly (use deleteLater()).
+    bool inEvent() const { return m_eventDepth > 0; }
+
+private:
+    void log(const QString& text);
+    void send(const QString& command);
+    void commReceive(int size);
+    void commError(int errorState);
+    void commBreak();
+    void responseTimeout();
+    void repeatTimeout();
+    // Returns false when this object was destroyed by an event handler.
+    bool parseLine(const QString& line);
+    bool report(const QString& telNo);
+    void protocolError();
+
+    std::unique_ptr<TThreadLogger> m_logger;
+    QTimer m_responseTimer;
+    QTimer m_repeatTimer;
+    // Goes first, so the port is closed while the logger and timers still exist.
+    std::unique_ptr<TCommX> m_comm;
+    QString m_tag;
+    int m_logLevel;
+    RequestMode m_mode = RequestMode::Call;
+    int m_ownStage = 0;
+    int m_incomingStage = 0;
+    QString m_incomingNumber;
+    QString m_lastReported;
+    QString m_ownNumber;
+    QString m_lineBuffer;
+    int m_eventDepth = 0;
+};
