@@ -1,0 +1,375 @@
+#include "calls/CallCenter.h"
+
+#include "app/Config.h"
+#include "app/Errors.h"
+#include "app/OpLog.h"
+#include "app/Prompter.h"
+#include "calls/CommandMessage.h"
+#include "data/Records.h"
+#include "data/TdmCmn.h"
+#include "devices/MobileSupervisor.h"
+#include "devices/TTellAccess.h"
+
+#include <QCoreApplication>
+#include <QThread>
+#include <QTimer>
+
+namespace {
+
+const QString kIncoming = QStringLiteral("着信");
+const QString kOutgoing = QStringLiteral("発信");
+
+// Lets the event loop run for about 200 ms (twenty rounds with 10 ms pauses).
+void pumpEvents200ms()
+{
+    for (int i = 0; i < 20; ++i) {
+        QCoreApplication::processEvents();
+        QThread::msleep(10);
+    }
+}
+
+// The text of a zero time in the long time format.
+QString zeroTime()
+{
+    return QStringLiteral("0:00:00");
+}
+
+} // namespace
+
+CallCenter::CallCenter(TdmCmn& db, std::unique_ptr<SpeechEngine> engine, QObject* parent)
+    : QObject(parent), m_db(db), m_supervisor(std::make_unique<MobileSupervisor>()),
+      m_speaker(std::move(engine))
+{
+    qRegisterMetaType<TUpTable>();
+    // A phone's ring: show the receiving phone, then queue the call.
+    connect(m_supervisor.get(), &MobileSupervisor::calledPhone, this,
+            &CallCenter::calledPhoneShown);
+    connect(m_supervisor.get(), &MobileSupervisor::incomingCall, this,
+            [this](const QString& telNo, const QString& logNo, int portNo,
+                   const QString& readName) { StartTelThread(telNo, logNo, readName, portNo); });
+}
+
+CallCenter::~CallCenter() = default;
+
+// ---------------------------------------------------------------- incoming calls
+
+void CallCenter::StartTelThread(const QString& telNo, const QString& logNo,
+                                const QString& calledReadName, int portNo)
+{
+    {
+        std::lock_guard lock(m_queueLock);
+        m_queue.push_back({telNo, logNo, portNo, calledReadName});
+    }
+    QMetaObject::invokeMethod(this, &CallCenter::processQueue, Qt::QueuedConnection);
+}
+
+int CallCenter::queuedCalls() const
+{
+    std::lock_guard lock(m_queueLock);
+    return static_cast<int>(m_queue.size());
+}
+
+bool CallCenter::refreshRunning()
+{
+    // Everything runs on the main thread: a refresh in progress is further down the stack,
+    // letting events run. Ask it to stop and come back once it has ended.
+    if (!refreshBusy)
+        return false;
+    refreshCancel = true;
+    QTimer::singleShot(10, this, &CallCenter::processQueue);
+    return true;
+}
+
+void CallCenter::processQueue()
+{
+    if (m_processing)
+        return; // a call is being handled further down the stack; it takes the next one after
+    m_processing = true;
+    struct Reset
+    {
+        bool& flag;
+        ~Reset() { flag = false; }
+    } reset{m_processing};
+    for (;;) {
+        if (refreshRunning())
+            return;
+        IncomingCall call;
+        {
+            std::lock_guard lock(m_queueLock);
+            if (m_queue.empty())
+                return;
+            call = std::move(m_queue.front());
+            m_queue.pop_front();
+        }
+        int logNo = 0;
+        try {
+            logNo = TelReceiveProc(call.telNo, call.logNo, call.portNo, call.calledReadName);
+        } catch (const std::exception& e) {
+            writeLogAlways(QStringLiteral("TelReceiveProc error: ") + exceptionMessage(e));
+        }
+        Q_EMIT callHandled(call.telNo, logNo);
+    }
+}
+
+bool CallCenter::getTelsWithRetry(const QString& number, TTels& tels)
+{
+    try {
+        return m_db.GetTels(number, tels);
+    } catch (const std::exception& e) {
+        m_db.ReDBConnect(exceptionMessage(e));
+    }
+    return m_db.GetTels(number, tels); // a second failure abandons the call
+}
+
+void CallCenter::completeCustomer(const QString& telNo, TTels& tels)
+{
+    // A phone-book entry still carrying the unknown-caller name takes the customer's name
+    // once the number has become a customer. Failures here are ignored.
+    if (tels.CALLER != gConfig.unknownName)
+        return;
+    try {
+        QString name, kana;
+        if (m_db.GetCustInfo(telNo, name, kana)) {
+            tels.TEL_NO = telNo;
+            tels.CUST_TEL_NON = telNo;
+            tels.CALLER = name;
+            tels.READ_NAME = kana;
+            m_db.UpdateTels(tels);
+        }
+    } catch (const std::exception&) {
+    }
+}
+
+int CallCenter::TelReceiveProc(const QString& telNo, const QString& logNoIn, int portNo,
+                               const QString& calledReadName)
+{
+    writeLog(QStringLiteral("TelReceiveProc TelNo=") + telNo + QStringLiteral(" LogNo=") + logNoIn +
+             QStringLiteral(" PortNo=") + QString::number(portNo) +
+             QStringLiteral(" CalledReadName=") + calledReadName);
+    const QString number = telNo.isEmpty() ? QStringLiteral(" ") : telNo;
+    writeLog(QStringLiteral("TelNo=") + telNo);
+    callTime = QDateTime::currentDateTime();
+    QString logNo = logNoIn;
+    int written = 0;
+    TTels tels;
+
+    if (gConfig.clientRole) {
+        // A client reads what the server wrote.
+        if (!getTelsWithRetry(number, tels))
+            tels = TTels();
+    } else {
+        const bool found = getTelsWithRetry(number, tels);
+        if (found) {
+            completeCustomer(telNo, tels);
+        } else {
+            writeLog(QStringLiteral("not found tel"));
+            QString name, kana;
+            bool known = false;
+            try {
+                known = m_db.GetCustInfo(number, name, kana);
+            } catch (const std::exception&) {
+                known = false;
+            }
+            if (!known) {
+                name = gConfig.unknownName;
+                kana = gConfig.unknownKana;
+            }
+            tels.TEL_NO = number;
+            tels.CUST_TEL_NON = number;
+            tels.CALLER = name;
+            tels.READ_NAME = kana;
+            m_db.InsertTels(tels);
+        }
+        writeLog(QStringLiteral("CustTelNon=") + tels.CUST_TEL_NON + QStringLiteral(", Caller=") +
+                 tels.CALLER + QStringLiteral(", ReadName=") + tels.READ_NAME);
+        TLog log;
+        log.DT_FROM = callTime;
+        log.TEL_NO = number;
+        log.TEL_TYPE = kIncoming;
+        log.TEL_TERM = zeroTime();
+        log.TEL_TIME = 0;
+        log.PORT_NO = portNo;
+        written = m_db.InsertLog(log);
+        logNo = QString::number(written);
+        writeLog(QStringLiteral("LogNo1=") + logNo);
+        if (gConfig.lanMode)
+            Q_EMIT lanTelMessage(QStringLiteral("TEL") + telNo + QLatin1Char(',') + logNo +
+                                 QLatin1Char(',') + QString::number(portNo));
+    }
+
+    // Calls of ports this workstation does not follow are only listed.
+    if (!gConfig.targetAll) {
+        writeLog(QStringLiteral("PortNo=") + QString::number(portNo));
+        if (!gConfig.targetPorts.contains(QString::number(portNo))) {
+            writeLog(QStringLiteral("着信対象外ポートのため着信表示処理しない"));
+            Q_EMIT refreshRequested(TUpTable::of({0, 1}));
+            return written;
+        }
+    }
+
+    Q_EMIT dateToToday();
+    Q_EMIT refreshRequested(TUpTable::of({0, 1}));
+    Q_EMIT callerShown(telNo, tels.CALLER);
+    if (!gConfig.jouchu) {
+        writeLog(QStringLiteral("GisJouchu=false"));
+        Q_EMIT focusLogGrid();
+    } else {
+        writeLog(QStringLiteral("GisJouchu=true"));
+        if (gConfig.jouchuOpen) {
+            writeLog(QStringLiteral("GisJouchuOpen=true"));
+            Q_EMIT openMainWindow();
+        } else if ((isWindowVisible && isWindowVisible()) || !gConfig.showBalloon) {
+            writeLog(QStringLiteral("frmMain.Visible=true"));
+        } else {
+            writeLog(QStringLiteral("frmMain.Visible=false"));
+            Q_EMIT balloonRequested(telNo + QLatin1Char(' ') + tels.CALLER);
+        }
+    }
+
+    if (m_speaker.speechEngineCreated() && gConfig.speakEnabled)
+        m_speaker.Speech(Speaker::buildSentence(gConfig, tels.READ_NAME, calledReadName));
+
+    Q_EMIT blinkRequested();
+
+    if (gConfig.linkAutoLaunch)
+        writeLog(QStringLiteral("TelReceiveProc: linked program not available in this build"));
+
+    if (gConfig.autoCustInfo && !tels.CUST_TEL_NON.isEmpty())
+        Q_EMIT customerPageRequested(tels.CUST_TEL_NON, logNo);
+    return written;
+}
+
+// ---------------------------------------------------------------- outgoing calls
+
+QString CallCenter::GetCallerName(const QString& telNo)
+{
+    writeLog(QStringLiteral("GetCallerName TelNo=") + telNo);
+    if (telNo.isEmpty())
+        return {};
+    TTels tels;
+    if (m_db.GetTels(telNo, tels))
+        return tels.CALLER;
+    QString name, kana;
+    if (m_db.GetCustInfo(telNo, name, kana))
+        return name;
+    return gConfig.unknownName;
+}
+
+bool CallCenter::ComTelCall(int index, const QString& telNo)
+{
+    writeLog(QStringLiteral("TfrmMain.ComTelCall ComIdx=") + QString::number(index));
+    if (telNo.isEmpty()) {
+        prompter().info(QStringLiteral("電話番号を入力してください。"));
+        Q_EMIT focusNumberField();
+        return false;
+    }
+    writeLog(QStringLiteral("strCallTel=") + telNo);
+    QTimer* timer = m_supervisor->MobileTimer();
+    timer->stop();
+    TTellAccess* phone = m_supervisor->phone(index);
+    const int port = phone ? phone->PortNo : -1;
+    const int tail = phone ? phone->TelNoTail : -1;
+    const QString com = QString::number(port);
+    try {
+        if (!phone)
+            throw RibbotaError(QStringLiteral("携帯電話が設定されていません。"));
+        phone->DisConnect();
+        pumpEvents200ms();
+        phone->Connect(port);
+    } catch (const std::exception& e) {
+        writeLog(QStringLiteral("Connectエラー COM") + com + QStringLiteral(" E.Message=") +
+                 exceptionMessage(e));
+        prompter().error(QStringLiteral("携帯電話への接続に失敗しました。\r\n通信設定、携帯電話との"
+                                        "接続状態を確認してください。(COM") +
+                         com + QLatin1Char(')'));
+        timer->start(500);
+        return false;
+    }
+    pumpEvents200ms();
+    try {
+        phone->SendCall(telNo);
+    } catch (const std::exception& e) {
+        writeLog(QStringLiteral("SendCallエラー COM") + com + QStringLiteral(" E.Message=") +
+                 exceptionMessage(e));
+        prompter().error(QStringLiteral("携帯電話の発信処理に失敗しました。\r\n通信設定、携帯電話と"
+                                        "の接続状態を確認してください。(COM") +
+                         com + QLatin1Char(')'));
+        timer->start(500);
+        return false;
+    }
+    timer->start(500);
+    CallDataInsert(telNo, tail);
+    Q_EMIT focusLogGrid();
+    return true;
+}
+
+void CallCenter::CallDataInsert(const QString& telNo, int portNo)
+{
+    writeLog(QStringLiteral("TfrmMain.CallDataInsert TelNo=") + telNo + QStringLiteral(" PortNo=") +
+             QString::number(portNo));
+    TTels tels;
+    if (m_db.GetTels(telNo, tels)) {
+        completeCustomer(telNo, tels);
+    } else {
+        writeLog(QStringLiteral("not found tel"));
+        QString name, kana;
+        bool known = false;
+        try {
+            known = m_db.GetCustInfo(telNo, name, kana);
+        } catch (const std::exception&) {
+            known = false;
+        }
+        if (!known) {
+            name = gConfig.unknownName;
+            kana = gConfig.unknownKana;
+        }
+        tels.TEL_NO = telNo;
+        tels.CUST_TEL_NON = telNo;
+        tels.CALLER = name;
+        tels.READ_NAME = kana;
+        m_db.InsertTels(tels);
+    }
+    writeLog(QStringLiteral("CustTelNon=") + tels.CUST_TEL_NON + QStringLiteral(", Caller=") +
+             tels.CALLER + QStringLiteral(", ReadName=") + tels.READ_NAME);
+    TLog log;
+    log.DT_FROM = QDateTime::currentDateTime();
+    log.TEL_NO = telNo;
+    log.TEL_TYPE = kOutgoing;
+    log.TEL_TERM = zeroTime();
+    log.PORT_NO = portNo;
+    m_db.InsertLog(log);
+    Q_EMIT dateToToday();
+    Q_EMIT refreshRequested(TUpTable::of({0, 1}));
+    Q_EMIT callerShown(telNo, GetCallerName(telNo));
+    writeLog(QStringLiteral("TfrmMain.CallDataInsert end"));
+}
+
+void CallCenter::DisconnectLine()
+{
+    writeLog(QStringLiteral("TfrmMain.DisconnectLine"));
+    callTime = QDateTime();
+}
+
+// ---------------------------------------------------------------- command messages
+
+void CallCenter::OnDemoActivate(quint32 dwData, const QByteArray& data)
+{
+    writeLog(QStringLiteral("TfrmMain.OnDemoActivate"));
+    if (dwData != 1)
+        return;
+    const CommandMessage m = CommandMessage::parse(CommandMessage::textOf(data));
+    if (!m.isCommand) {
+        if (gConfig.clientRole) {
+            writeLog(QStringLiteral("OnDemoActivate: clientのため処理抜ける"));
+            return;
+        }
+        Q_EMIT calledPhoneShown(QStringLiteral("090xxxxxxx"), QStringLiteral("デモショップ"));
+        StartTelThread(m.text, QString(), QStringLiteral("でもしょっぷ"), 1);
+        return;
+    }
+    if (m.command == QLatin1String("dial")) {
+        const QString telNo = m.params.value(QStringLiteral("telno"));
+        Q_EMIT callerShown(telNo, GetCallerName(telNo));
+        ComTelCall(0, telNo);
+    }
+}

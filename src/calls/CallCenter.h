@@ -1,0 +1,103 @@
+#pragma once
+
+#include "calls/Speaker.h"
+#include "calls/TUpTable.h"
+
+#include <QDateTime>
+#include <QObject>
+#include <QString>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+class MobileSupervisor;
+class TdmCmn;
+struct TTels;
+
+// One incoming call as every source hands it over.
+struct IncomingCall
+{
+    QString telNo;
+    QString logNo;
+    int portNo = -1;
+    QString calledReadName;
+};
+
+// The call handling without any window: the queue of incoming calls serviced on the main
+// thread one at a time, the incoming-call procedure, outgoing calls, the speech announcement
+// and the command messages. It owns the phones (MobileSupervisor) and the speaker. The main
+// window is its view: it turns the signals into pixels and tells whether it is visible.
+class CallCenter : public QObject
+{
+    Q_OBJECT
+public:
+    CallCenter(TdmCmn& db, std::unique_ptr<SpeechEngine> engine, QObject* parent = nullptr);
+    ~CallCenter() override;
+
+    MobileSupervisor& supervisor() { return *m_supervisor; }
+    Speaker& speaker() { return m_speaker; }
+    TdmCmn& db() { return m_db; }
+
+    // The refresh flags shared with the main window's RefreshTables: an incoming call sets
+    // refreshCancel and waits while refreshBusy is set.
+    bool refreshCancel = false;
+    bool refreshBusy = false;
+
+    // When the call of the current line started; cleared by DisconnectLine.
+    QDateTime callTime;
+
+    // Whether the main window is on screen (for the balloon); unset means not visible.
+    std::function<bool()> isWindowVisible;
+
+    // ---- incoming calls
+    // Queues a call and returns at once; callable from any thread. The calls are handled on
+    // the main thread in arrival order, one after the other.
+    void StartTelThread(const QString& telNo, const QString& logNo, const QString& calledReadName,
+                        int portNo);
+    // Handles every queued call now (normally run from the event loop).
+    void processQueue();
+    int queuedCalls() const;
+    // The procedure for one call. Returns the LOG_NO written (0 when nothing was written).
+    int TelReceiveProc(const QString& telNo, const QString& logNo, int portNo,
+                       const QString& calledReadName);
+
+    // ---- outgoing calls
+    QString GetCallerName(const QString& telNo);
+    // Dials telNo from phone `index` and records the call; messages through prompter().
+    bool ComTelCall(int index, const QString& telNo);
+    void CallDataInsert(const QString& telNo, int portNo);
+    void DisconnectLine();
+
+    // ---- command messages (the command channel)
+    void OnDemoActivate(quint32 dwData, const QByteArray& data);
+
+Q_SIGNALS:
+    // Connect these directly: they run inside the procedure, in its order.
+    void refreshRequested(const TUpTable& request);
+    void dateToToday();
+    void callerShown(const QString& telNo, const QString& caller);
+    void calledPhoneShown(const QString& selfTelNo, const QString& dispName);
+    void focusLogGrid();
+    void focusNumberField();
+    void openMainWindow();
+    void balloonRequested(const QString& text);
+    void blinkRequested();
+    void customerPageRequested(const QString& custTelNon, const QString& logNo);
+    // "TEL" + number + "," + LOG_NO + "," + port, for the other workstations.
+    void lanTelMessage(const QString& message);
+    // A call's procedure has ended (logNo 0 when nothing was written).
+    void callHandled(const QString& telNo, int logNo);
+
+private:
+    bool getTelsWithRetry(const QString& number, TTels& tels);
+    void completeCustomer(const QString& telNo, TTels& tels);
+    bool refreshRunning();
+
+    TdmCmn& m_db;
+    std::unique_ptr<MobileSupervisor> m_supervisor;
+    Speaker m_speaker;
+    mutable std::mutex m_queueLock;
+    std::deque<IncomingCall> m_queue;
+    bool m_processing = false;
+};
