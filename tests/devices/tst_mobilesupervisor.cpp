@@ -1,3 +1,4 @@
+#include "DevicesTestSupport.h"
 #include "PhoneSimulator.h"
 #include "app/Config.h"
 #include "app/OpLog.h"
@@ -26,15 +27,6 @@ QString opLog()
     return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
 }
 
-std::unique_ptr<PhoneSimulator> phone(int com, const QString& own)
-{
-    auto sim = std::make_unique<PhoneSimulator>(PhoneSimulator::Options{com, own, true});
-    QString error;
-    if (!sim->start(&error))
-        qFatal("phone simulator: %s", qPrintable(error));
-    return sim;
-}
-
 } // namespace
 
 class TstMobileSupervisor : public QObject
@@ -43,16 +35,11 @@ class TstMobileSupervisor : public QObject
 private Q_SLOTS:
     void init()
     {
-        m_env = std::make_unique<TestEnv>();
-        m_prompter = std::make_unique<ScriptedPrompter>();
-        m_scope = std::make_unique<PrompterScope>(m_prompter.get());
+        m_case = std::make_unique<PromptedEnv>();
+        m_env = &m_case->env;
+        m_prompter = &m_case->prompter;
     }
-    void cleanup()
-    {
-        m_scope.reset();
-        m_prompter.reset();
-        m_env.reset();
-    }
+    void cleanup() { m_case.reset(); }
 
     void portListIsReadAndWrittenQuoted()
     {
@@ -98,8 +85,8 @@ private Q_SLOTS:
     {
         m_env->writeIni(QStringLiteral("[MOBILE]\nPORT_NO_S=\"5,6\"\n"));
         m_env->loadAll();
-        auto first = phone(5, QStringLiteral("09011112222"));
-        auto second = phone(6, QStringLiteral("08033334444"));
+        auto first = startPhone(5, QStringLiteral("09011112222"));
+        auto second = startPhone(6, QStringLiteral("08033334444"));
         // Names: the first phone's in the user's hive, the second's only in the machine's.
         MobileNames::write(QStringLiteral("09011112222"), QStringLiteral("本店"),
                            QStringLiteral("ほんてん"));
@@ -165,7 +152,7 @@ private Q_SLOTS:
         QFETCH(bool, active);
         m_env->writeIni(QStringLiteral("[MOBILE]\nPORT_NO_S=\"5\"\n"));
         m_env->loadAll();
-        auto sim = phone(5, own);
+        auto sim = startPhone(5, own);
         MobileSupervisor sup;
         sup.InitMobileCom();
         QCOMPARE(sup.phone(0)->SelfTelNo, self);
@@ -177,7 +164,7 @@ private Q_SLOTS:
     {
         m_env->writeIni(QStringLiteral("[MOBILE]\nPORT_NO_S=\"abc,5\"\n"));
         m_env->loadAll();
-        auto sim = phone(5, QStringLiteral("09011112222"));
+        auto sim = startPhone(5, QStringLiteral("09011112222"));
         MobileSupervisor sup;
         QVERIFY(!sup.startUpPhones());
         QCOMPARE(sup.phoneCount(), 2);
@@ -202,7 +189,7 @@ private Q_SLOTS:
     {
         m_env->writeIni(QStringLiteral("[MOBILE]\nPORT_NO_S=\"5\"\nCHECK_INTERVAL=7\n"));
         m_env->loadAll();
-        auto sim = phone(5, QStringLiteral("09011112222"));
+        auto sim = startPhone(5, QStringLiteral("09011112222"));
         MobileSupervisor sup;
         sup.InitMobileCom();
         sim->clearReceived();
@@ -219,7 +206,7 @@ private Q_SLOTS:
     {
         m_env->writeIni(QStringLiteral("[MOBILE]\nPORT_NO_S=\"5\"\n"));
         m_env->loadAll();
-        auto sim = phone(5, QStringLiteral("09011115678"));
+        auto sim = startPhone(5, QStringLiteral("09011115678"));
         MobileNames::write(QStringLiteral("09011115678"), QStringLiteral("本店"),
                            QStringLiteral("ほんてん"));
         MobileSupervisor sup;
@@ -255,8 +242,8 @@ private Q_SLOTS:
     {
         m_env->writeIni(QStringLiteral("[MOBILE]\nPORT_NO_S=\"5,6\"\n"));
         m_env->loadAll();
-        auto first = phone(5, QStringLiteral("09011112222"));
-        auto second = phone(6, QStringLiteral("08033334444"));
+        auto first = startPhone(5, QStringLiteral("09011112222"));
+        auto second = startPhone(6, QStringLiteral("08033334444"));
         MobileSupervisor sup;
         sup.InitMobileCom();
         first->setMute(true);
@@ -335,7 +322,7 @@ private Q_SLOTS:
         m_env->loadAll();
         std::unique_ptr<PhoneSimulator> sim;
         if (phoneState != QLatin1String("absent"))
-            sim = phone(7, QStringLiteral("09011112222"));
+            sim = startPhone(7, QStringLiteral("09011112222"));
         if (phoneState == QLatin1String("mute"))
             sim->setMute(true);
         if (phoneState == QLatin1String("noecho"))
@@ -349,9 +336,9 @@ private Q_SLOTS:
     }
 
 private:
-    std::unique_ptr<TestEnv> m_env;
-    std::unique_ptr<ScriptedPrompter> m_prompter;
-    std::unique_ptr<PrompterScope> m_scope;
+    std::unique_ptr<PromptedEnv> m_case;
+    TestEnv* m_env = nullptr;
+    ScriptedPrompter* m_prompter = nullptr;
 };
 
 QTEST_GUILESS_MAIN(TstMobileSupervisor)

@@ -1,0 +1,13 @@
+#pragma once
+
+class QBoxLayout;
+class QDialog;
+class QPushButton;
+
+namespace DialogButtons {
+
+// Adds the right-aligned "OK" and "キャンセル" buttons of an input window to its layout.
+// Enter does not press them (it moves between the fields); Cancel rejects the dialog.
+void addOkCancel(QDialog* dialog, QBoxLayout* layout, QPushButton** ok, QPushButton** cancel);
+
+} // namespace DialogButtons

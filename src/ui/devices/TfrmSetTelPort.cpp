@@ -1,0 +1,236 @@
+#include "ui/devices/TfrmSetTelPort.h"
+
+#include "app/Config.h"
+#include "app/OpLog.h"
+#include "app/Prompter.h"
+#include "devices/MobileSupervisor.h"
+#include "devices/TTellAccess.h"
+#include "ui/devices/EnterFocusFilter.h"
+#include "ui/devices/TfrmEntryTelPort.h"
+#include "ui/devices/TfrmMobileCheckInterval.h"
+#include "ui/devices/TfrmMobileName.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QSet>
+#include <QTableWidget>
+#include <QVBoxLayout>
+#include <algorithm>
+
+TfrmSetTelPort::TfrmSetTelPort(MobileSupervisor& supervisor, QWidget* parent)
+    : QDialog(parent), m_supervisor(supervisor)
+{
+    setObjectName(QStringLiteral("frmSetTelPort"));
+    setWindowTitle(QStringLiteral("携帯電話のポート設定"));
+    resize(640, 330);
+    auto* v = new QVBoxLayout(this);
+    v->addWidget(new QLabel(QStringLiteral("通信ポート"), this));
+    v->addWidget(new QLabel(
+        QStringLiteral("携帯電話毎に下の追加ボタンを押して通信設定を行ってください。"), this));
+
+    sgdMain = new QTableWidget(0, 6, this);
+    sgdMain->setHorizontalHeaderLabels({QStringLiteral("ポート"), QStringLiteral("自携帯番号"),
+                                        QStringLiteral("状態"), QStringLiteral("名称"),
+                                        QStringLiteral("読上名"), QString()});
+    const int widths[] = {70, 100, 60, 180, 180};
+    for (int c = 0; c < 5; ++c)
+        sgdMain->setColumnWidth(c, widths[c]);
+    sgdMain->setColumnHidden(kPortColumn, true);
+    sgdMain->setSelectionBehavior(QAbstractItemView::SelectRows);
+    sgdMain->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    sgdMain->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    sgdMain->verticalHeader()->hide();
+    v->addWidget(sgdMain, 1);
+
+    auto* intervalRow = new QHBoxLayout;
+    pnlInterval = new QLabel(this);
+    pnlInterval->setFrameShape(QFrame::Panel);
+    pnlInterval->setFrameShadow(QFrame::Sunken);
+    pnlInterval->setMinimumWidth(80);
+    pnlInterval->setAlignment(Qt::AlignCenter);
+    btnInterval = new QPushButton(QStringLiteral("通信ﾁｪｯｸ頻度の変更..."), this);
+    intervalRow->addWidget(pnlInterval);
+    intervalRow->addWidget(btnInterval);
+    intervalRow->addStretch();
+    v->addLayout(intervalRow);
+
+    btnAdd = new QPushButton(QStringLiteral("追加"), this);
+    btnDel = new QPushButton(QStringLiteral("削除"), this);
+    btnEdit = new QPushButton(QStringLiteral("編集"), this);
+    btnClose = new QPushButton(QStringLiteral("閉じる"), this);
+    auto* buttons = new QHBoxLayout;
+    for (QPushButton* b : {btnAdd, btnDel, btnEdit}) {
+        b->setAutoDefault(false);
+        buttons->addWidget(b);
+    }
+    buttons->addStretch();
+    btnClose->setAutoDefault(false);
+    buttons->addWidget(btnClose);
+    v->addLayout(buttons);
+
+    connect(btnAdd, &QPushButton::clicked, this, &TfrmSetTelPort::btnAddClick);
+    connect(btnDel, &QPushButton::clicked, this, &TfrmSetTelPort::btnDelClick);
+    connect(btnEdit, &QPushButton::clicked, this, &TfrmSetTelPort::btnEditClick);
+    connect(btnInterval, &QPushButton::clicked, this, &TfrmSetTelPort::btnIntervalClick);
+    connect(btnClose, &QPushButton::clicked, this, &QDialog::accept);
+    connect(sgdMain, &QTableWidget::cellDoubleClicked, this, [this] { btnEditClick(); });
+
+    m_supervisor.askPhoneName = [this](const QString& telNo) { askPhoneName(telNo); };
+    EnterFocusFilter::install(this);
+    refreshGrid();
+}
+
+TfrmSetTelPort::~TfrmSetTelPort()
+{
+    m_supervisor.askPhoneName = nullptr;
+    m_supervisor.setPortWindowVisible(false);
+}
+
+void TfrmSetTelPort::showEvent(QShowEvent* event)
+{
+    m_supervisor.setPortWindowVisible(true);
+    QDialog::showEvent(event);
+}
+
+void TfrmSetTelPort::hideEvent(QHideEvent* event)
+{
+    m_supervisor.setPortWindowVisible(false);
+    QDialog::hideEvent(event);
+}
+
+void TfrmSetTelPort::askPhoneName(const QString& telNo)
+{
+    // At start-up this window is hidden: the main window carries the name window then.
+    TfrmMobileName dlg(telNo, isVisible() ? this : parentWidget());
+    dlg.exec();
+}
+
+void TfrmSetTelPort::btnPortClick()
+{
+    m_supervisor.beginPortSettings();
+    const auto restart = qScopeGuard([this] { m_supervisor.endPortSettings(); });
+    refreshGrid();
+    exec();
+}
+
+void TfrmSetTelPort::refreshGrid()
+{
+    struct Row
+    {
+        int port;
+        QStringList cells;
+    };
+    QList<Row> rows;
+    for (int i = 0; i < m_supervisor.phoneCount(); ++i) {
+        const TTellAccess* p = m_supervisor.phone(i);
+        rows.append({p->PortNo,
+                     {QStringLiteral("COM") + QString::number(p->PortNo), p->SelfTelNo,
+                      p->Active ? QStringLiteral("有効") : QStringLiteral("無効"), p->DispName,
+                      p->ReadName, QString::number(p->PortNo)}});
+    }
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](const Row& a, const Row& b) { return a.port < b.port; });
+    sgdMain->clearContents();
+    // Without a phone the grid keeps one empty row.
+    sgdMain->setRowCount(std::max<int>(1, static_cast<int>(rows.size())));
+    for (int r = 0; r < rows.size(); ++r) {
+        for (int c = 0; c < rows[r].cells.size(); ++c)
+            sgdMain->setItem(r, c, new QTableWidgetItem(rows[r].cells[c]));
+    }
+    btnDel->setEnabled(!rows.isEmpty());
+    pnlInterval->setText(QString::number(gConfig.checkInterval) + QStringLiteral("秒毎"));
+}
+
+void TfrmSetTelPort::rebuildPhones()
+{
+    m_supervisor.InitMobileCom();
+    refreshGrid();
+}
+
+void TfrmSetTelPort::applyPortList(const QStringList& ports)
+{
+    MobileSupervisor::writePortList(ports);
+    rebuildPhones();
+}
+
+void TfrmSetTelPort::btnAddClick()
+{
+    if (m_busy)
+        return;
+    m_busy = true;
+    const auto done = qScopeGuard([this] { m_busy = false; });
+    TfrmEntryTelPort entry(this);
+    if (entry.exec() != QDialog::Accepted)
+        return;
+    writeLog(QStringLiteral("TfrmSetTelPort.btnOKClick"));
+    QString port = entry.selectedPort();
+    if (port.startsWith(QLatin1String("COM"), Qt::CaseInsensitive))
+        port = port.mid(3);
+    QStringList ports = MobileSupervisor::readPortList();
+    ports << port;
+    applyPortList(ports);
+}
+
+void TfrmSetTelPort::btnDelClick()
+{
+    if (m_busy)
+        return;
+    m_busy = true;
+    const auto done = qScopeGuard([this] { m_busy = false; });
+    writeLog(QStringLiteral("TfrmSetTelPort.btnDelClick"));
+    if (prompter().confirm(QStringLiteral("選択されている設定を削除してよろしいですか？"),
+                           PromptButtons::OkCancel) != PromptAnswer::Ok)
+        return;
+    QSet<int> selected;
+    for (const QModelIndex& index : sgdMain->selectionModel()->selectedRows()) {
+        if (const QTableWidgetItem* item = sgdMain->item(index.row(), kPortColumn))
+            selected.insert(item->text().toInt());
+    }
+    if (selected.isEmpty())
+        return;
+    QStringList ports = MobileSupervisor::readPortList();
+    ports.removeIf(
+        [&](const QString& e) { return selected.contains(MobileSupervisor::portNumberOf(e)); });
+    applyPortList(ports);
+}
+
+void TfrmSetTelPort::btnEditClick()
+{
+    if (m_busy)
+        return;
+    m_busy = true;
+    const auto done = qScopeGuard([this] { m_busy = false; });
+    writeLog(QStringLiteral("TfrmSetTelPort.btnEditClick"));
+    const QModelIndexList rows = sgdMain->selectionModel()->selectedRows();
+    if (sgdMain->currentRow() < 0 || rows.isEmpty()) {
+        prompter().warn(QStringLiteral("編集するには行選択してください。"));
+        return;
+    }
+    if (rows.size() > 1) {
+        prompter().warn(QStringLiteral("編集するには１行のみ選択してください。"));
+        return;
+    }
+    const QTableWidgetItem* item = sgdMain->item(rows.first().row(), 1);
+    const QString telNo = item ? item->text() : QString();
+    if (telNo.isEmpty()) {
+        prompter().warn(
+            QStringLiteral("携帯電話の番号を確認できていないため、名称を設定できません。"
+                           "\r\n携帯電話との接続状態を確認してください。"));
+        return;
+    }
+    TfrmMobileName dlg(telNo, this);
+    if (dlg.exec() == QDialog::Accepted)
+        rebuildPhones();
+}
+
+void TfrmSetTelPort::btnIntervalClick()
+{
+    writeLog(QStringLiteral("TfrmSetTelPort.btnIntervalClick"));
+    TfrmMobileCheckInterval dlg(this);
+    if (dlg.exec() == QDialog::Accepted)
+        refreshGrid();
+}
