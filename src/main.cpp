@@ -1,9 +1,13 @@
+#include "app/AppException.h"
 #include "app/Config.h"
 #include "app/Errors.h"
 #include "app/Globals.h"
 #include "app/Lifecycle.h"
 #include "app/OpLog.h"
 #include "app/Prompter.h"
+#include "calls/CallCenter.h"
+#include "calls/EspeakSpeechEngine.h"
+#include "data/TdmCmn.h"
 #include "platform/CommandChannel.h"
 #include "platform/SingleInstance.h"
 #include "platform/UnixSignals.h"
@@ -12,6 +16,7 @@
 #include "ui/main/TfrmMain.h"
 
 #include <QCoreApplication>
+#include <QScopeGuard>
 #include <QSessionManager>
 
 int main(int argc, char** argv)
@@ -47,15 +52,15 @@ int main(int argc, char** argv)
 
     int rc = 0;
     {
-        TfrmMain w(args);
+        // The data module first, then the call handling, then the main window.
+        TdmCmn db;
+        setAppExceptionReconnect([&db](const QString& message) { db.ReDBConnect(message); });
+        const auto unhook = qScopeGuard([] { setAppExceptionReconnect({}); });
+        CallCenter center(db, std::make_unique<EspeakSpeechEngine>());
+        TfrmMain w(center, args);
         if (w.startupAborted())
             return 1;
-        QObject::connect(&channel, &CommandChannel::received, &w,
-                         [](quint32 dwData, const QByteArray& data) {
-                             writeLog(QStringLiteral("TfrmMain.OnDemoActivate dwData=") +
-                                      QString::number(dwData) + QStringLiteral(" text=") +
-                                      QString::fromUtf8(data.left(data.indexOf('\0'))));
-                         });
+        QObject::connect(&channel, &CommandChannel::received, &center, &CallCenter::OnDemoActivate);
         QObject::connect(&signalWatch, &UnixSignals::terminateRequested, &w, [&w](int sig) {
             writeLogAlways(QStringLiteral("signal ") + QString::number(sig) +
                            QStringLiteral(" received"));

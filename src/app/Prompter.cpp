@@ -93,5 +93,16 @@ PromptAnswer StderrPrompter::ask(PromptIcon icon, const QString& text, PromptBut
     QByteArray line = "PROMPT " + QByteArray(kind) + ": " + text.toUtf8() + '\n';
     std::fwrite(line.constData(), 1, static_cast<size_t>(line.size()), stderr);
     std::fflush(stderr);
-    return firstButton(buttons);
+    // Nobody is there to agree: questions get the cautious answer.
+    switch (buttons) {
+    case PromptButtons::Ok:
+        return PromptAnswer::Ok;
+    case PromptButtons::OkCancel:
+        return PromptAnswer::Cancel;
+    case PromptButtons::YesNo:
+        return PromptAnswer::No;
+    case PromptButtons::YesNoCancel:
+        return PromptAnswer::Cancel;
+    }
+    return PromptAnswer::Ok;
 }

@@ -97,7 +97,8 @@ private:
 };
 
 // Non-interactive prompter for unattended runs (RIBBOTA3_NONINTERACTIVE=1): writes every prompt
-// to standard error as "PROMPT <kind>: <text>" and answers with the first button.
+// to standard error as "PROMPT <kind>: <text>" and gives the cautious answer (OK to a message,
+// No or Cancel to a question).
 class StderrPrompter : public Prompter
 {
 public:

@@ -1,8 +1,8 @@
+#include "MainWindowRig.h"
 #include "app/Config.h"
 #include "app/Globals.h"
 #include "app/OpLog.h"
 #include "app/Prompter.h"
-#include "fixtures/TestEnv.h"
 #include "platform/Registry.h"
 #include "ui/main/TfrmMain.h"
 
@@ -33,9 +33,8 @@ class TstMainWindow : public QObject
 private Q_SLOTS:
     void layoutAndPublishedHandle()
     {
-        TestEnv env;
-        env.loadAll();
-        TfrmMain w({});
+        MainWindowRig rig;
+        TfrmMain w(*rig.center, {});
         QCOMPARE(w.windowTitle(), QStringLiteral("リボタ３"));
         QCOMPARE(w.PageMenu->tabText(0), QStringLiteral("基本"));
         QCOMPARE(w.PageMenu->tabText(1), QStringLiteral("保守"));
@@ -69,20 +68,16 @@ private Q_SLOTS:
     {
         QFETCH(QString, ini);
         QFETCH(QString, role);
-        TestEnv env;
-        env.writeIni(ini);
-        env.loadAll();
-        TfrmMain w({});
+        MainWindowRig rig(ini);
+        TfrmMain w(*rig.center, {});
         QCOMPARE(w.statusVersion->text(), QStringLiteral("Mobile Ver. ") + gVersionText + role);
         QCOMPARE(!w.btnRecorderSet->isHidden(), !gConfig.clientRole);
     }
 
     void residentModeCloseHides()
     {
-        TestEnv env;
-        env.writeIni(QStringLiteral("[BASIC]\nJOUCHU=1\n"));
-        env.loadAll();
-        TfrmMain w({});
+        MainWindowRig rig(QStringLiteral("[BASIC]\nJOUCHU=1\n"));
+        TfrmMain w(*rig.center, {});
         QVERIFY(w.trayIconShown());
         QCOMPARE(w.trayIcon()->toolTip(), QStringLiteral("リボタ３"));
         QCOMPARE(w.btnClose->text(), QStringLiteral("閉じる"));
@@ -106,9 +101,8 @@ private Q_SLOTS:
 
     void closeWithoutResidentModeEnds()
     {
-        TestEnv env;
-        env.loadAll();
-        TfrmMain w({});
+        MainWindowRig rig;
+        TfrmMain w(*rig.center, {});
         QVERIFY(!w.trayIconShown());
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
@@ -123,10 +117,8 @@ private Q_SLOTS:
 
     void exitEndsAndRemovesTheIcon()
     {
-        TestEnv env;
-        env.writeIni(QStringLiteral("[BASIC]\nJOUCHU=1\n"));
-        env.loadAll();
-        TfrmMain w({});
+        MainWindowRig rig(QStringLiteral("[BASIC]\nJOUCHU=1\n"));
+        TfrmMain w(*rig.center, {});
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         connect(qApp, &QCoreApplication::aboutToQuit, &w, [&w] { w.FormDestroy(); });
@@ -153,10 +145,8 @@ private Q_SLOTS:
     {
         QFETCH(QString, ini);
         QFETCH(bool, hidden);
-        TestEnv env;
-        env.writeIni(ini);
-        env.loadAll();
-        TfrmMain w({});
+        MainWindowRig rig(ini);
+        TfrmMain w(*rig.center, {});
         QCOMPARE(w.startHidden(), hidden);
         if (hidden)
             QVERIFY(w.trayIconShown());
@@ -164,9 +154,8 @@ private Q_SLOTS:
 
     void residentModeSwitchedAtRunTime()
     {
-        TestEnv env;
-        env.loadAll();
-        TfrmMain w({});
+        MainWindowRig rig;
+        TfrmMain w(*rig.center, {});
         w.BeginJouchu();
         w.BeginJouchu(); // no second icon
         QVERIFY(w.trayIconShown());
@@ -178,10 +167,9 @@ private Q_SLOTS:
 
     void shutdownRunsOnceAndSavesPlacement()
     {
-        TestEnv env;
-        env.loadAll();
+        MainWindowRig rig;
         {
-            TfrmMain w({});
+            TfrmMain w(*rig.center, {});
             w.show();
             QVERIFY(QTest::qWaitForWindowExposed(&w));
             QVERIFY(w.FormDestroy());
@@ -196,8 +184,7 @@ private Q_SLOTS:
 
     void savedPlacementOffScreenGoesToOrigin()
     {
-        TestEnv env;
-        env.loadAll();
+        MainWindowRig rig;
         Registry user(RegistryHive::CurrentUser);
         const QString key = QStringLiteral("Software\\kanterra\\ribbota3\\Initialize");
         user.writeValue(key, QStringLiteral("frmMainWindowState"), QStringLiteral("1"));
@@ -205,20 +192,19 @@ private Q_SLOTS:
         user.writeValue(key, QStringLiteral("frmMainTop"), QStringLiteral("20"));
         user.writeValue(key, QStringLiteral("frmMainWidth"), QStringLiteral("800"));
         user.writeValue(key, QStringLiteral("frmMainHeight"), QStringLiteral("600"));
-        TfrmMain w({});
+        TfrmMain w(*rig.center, {});
         QCOMPARE(w.pos(), QPoint(0, 0));
         QCOMPARE(w.size(), QSize(800, 600));
     }
 
     void helpFileMissingWarns()
     {
-        TestEnv env;
-        env.loadAll();
+        MainWindowRig rig;
+        const QString saved = gExeDir;
+        gExeDir = rig.env.root() + QLatin1Char('/');
+        TfrmMain w(*rig.center, {});
         ScriptedPrompter p;
         PrompterScope scope(&p);
-        const QString saved = gExeDir;
-        gExeDir = env.root() + QLatin1Char('/');
-        TfrmMain w({});
         w.btnHelp->click();
         gExeDir = saved;
         QCOMPARE(p.texts(), QStringList{QStringLiteral("ヘルプファイルが見つかりません。")});
@@ -227,9 +213,8 @@ private Q_SLOTS:
 
     void detailedLogMenu()
     {
-        TestEnv env;
-        env.loadAll();
-        TfrmMain w({});
+        MainWindowRig rig;
+        TfrmMain w(*rig.center, {});
         QVERIFY(w.ItemLog->isChecked());
         w.ItemLog->trigger(); // off
         QVERIFY(!detailedLogging);

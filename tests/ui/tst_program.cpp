@@ -34,6 +34,16 @@ class TstProgram : public QObject
         env.insert(QStringLiteral("RIBBOTA3_NONINTERACTIVE"), QStringLiteral("1"));
         return env;
     }
+    // The run command makes the base database before the first start.
+    void makeDatabase() const
+    {
+        QProcess tool;
+        tool.setProcessEnvironment(environment());
+        tool.start(TestEnv::buildDir() + QStringLiteral("/make-base-db"),
+                   {QStringLiteral("--if-missing")});
+        QVERIFY(tool.waitForFinished(60000));
+        QCOMPARE(tool.exitCode(), 0);
+    }
     void start(QProcess& p, const QStringList& args) const
     {
         p.setProcessEnvironment(environment());
@@ -47,6 +57,7 @@ private Q_SLOTS:
     {
         TestEnv env;
         QVERIFY(QFileInfo::exists(program()));
+        makeDatabase();
         QProcess first;
         start(first, {});
         QVERIFY(first.waitForStarted());
@@ -65,7 +76,9 @@ private Q_SLOTS:
         QVERIFY(third.waitForFinished(30000));
         QCOMPARE(third.exitCode(), 0);
         QVERIFY(!third.readAllStandardError().contains("PROMPT"));
-        QTRY_VERIFY_WITH_TIMEOUT(readLog().contains(QStringLiteral("text=電話 0312345678")), 10000);
+        // The text arrives as a simulated call.
+        QTRY_VERIFY_WITH_TIMEOUT(
+            readLog().contains(QStringLiteral("TelReceiveProc TelNo=電話 0312345678")), 10000);
         QCOMPARE(first.state(), QProcess::Running);
 
         ::kill(static_cast<pid_t>(first.processId()), SIGTERM);

@@ -1,12 +1,22 @@
 #include "ui/main/TfrmMain.h"
 
 #include "app/Config.h"
+#include "app/Errors.h"
 #include "app/Globals.h"
 #include "app/OpLog.h"
 #include "app/Prompter.h"
 #include "app/RegistrySettings.h"
+#include "calls/CallCenter.h"
+#include "calls/CallLog.h"
+#include "data/TdmCmn.h"
+#include "devices/MobileSupervisor.h"
+#include "devices/TTellAccess.h"
 #include "platform/AppPaths.h"
 #include "platform/OsInfo.h"
+#include "ui/devices/TfrmSetTelPort.h"
+#include "ui/main/LogGridModel.h"
+#include "ui/main/PageTabBar.h"
+#include "ui/main/TfrmMemo.h"
 
 #include <QAction>
 #include <QApplication>
@@ -23,8 +33,10 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QShowEvent>
+#include <QSignalBlocker>
 #include <QStatusBar>
 #include <QStyle>
 #include <QSystemTrayIcon>
@@ -51,20 +63,20 @@ QFont bigFont()
 
 } // namespace
 
-TfrmMain::TfrmMain(const QStringList& args, QWidget* parent)
-    : QMainWindow(parent), m_shutdown([this] {
+TfrmMain::TfrmMain(CallCenter& center, const QStringList& args, QWidget* parent)
+    : QMainWindow(parent), m_center(center), m_shutdown([this] {
           // Shutdown sequence, in this order.
           writeLog(QStringLiteral("TfrmMain.FormDestroy"));
           if (m_startupAborted)
               return;
           WriteRegistry();
           MobileTimer->stop();
-          skipStep(0, "close the mobile phones");
-          skipStep(0, "DisconnectLine");
+          m_center.supervisor().FreeMobileCom();
+          m_center.DisconnectLine();
           skipStep(0, "SendEndReq to linked programs");
           if (gConfig.jouchu)
               EndJouchu();
-          skipStep(0, "release the speech engine");
+          m_center.speaker().release();
           skipStep(0, "free the master-data caches");
           OpLog::cleanUp(100);
       })
@@ -216,11 +228,15 @@ void TfrmMain::buildLayout()
     v->addLayout(called);
 
     // Pages.
-    PageMain = new QTabWidget(central);
+    auto* pageControl = new PageControl(central);
+    PageMain = pageControl;
+    pageTabs = pageControl->pageTabs();
     tabLog = new QWidget;
     auto* logLayout = new QVBoxLayout(tabLog);
     logLayout->setContentsMargins(0, 0, 0, 0);
     sgdLog = new QTableView(tabLog);
+    m_logModel = new LogGridModel(this);
+    sgdLog->setModel(m_logModel);
     sgdLog->setSelectionBehavior(QAbstractItemView::SelectRows);
     sgdLog->setSelectionMode(QAbstractItemView::SingleSelection);
     sgdLog->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -270,8 +286,63 @@ void TfrmMain::buildLayout()
     connect(btnClose2, &QPushButton::clicked, this, [this] { btnCloseClick(); });
     connect(btnHelp, &QPushButton::clicked, this, [this] { btnHelpClick(); });
 
-    MobileTimer = new QTimer(this);
-    MobileTimer->setInterval(500);
+    MobileTimer = m_center.supervisor().MobileTimer();
+    m_memo = new TfrmMemo(this);
+    PopCallCom = new QMenu(this);
+    m_blinkTimer = new QTimer(this);
+    m_blinkTimer->setInterval(400);
+    connect(m_blinkTimer, &QTimer::timeout, this, [this] {
+        if (m_blinkStep >= 9) {
+            m_blinkTimer->stop();
+            setNamePanelColour(QColor(0xff, 0xff, 0xe1));
+            pnlCalledTelNo->hide();
+            pnlCalledName->hide();
+            pnlCalledTelNo->clear();
+            pnlCalledName->clear();
+            return;
+        }
+        setNamePanelColour(m_blinkStep % 2 == 0 ? QColor(187, 238, 170) : QColor(0xff, 0xff, 0xe1));
+        ++m_blinkStep;
+    });
+    m_titleBlinkTimer = new QTimer(this);
+    m_titleBlinkTimer->setInterval(500);
+    connect(m_titleBlinkTimer, &QTimer::timeout, this, [this] {
+        if (m_titleBlinkStep >= 6) {
+            m_titleBlinkTimer->stop();
+            ImgTitle2->hide();
+            return;
+        }
+        ImgTitle2->setVisible(!ImgTitle2->isVisible());
+        ++m_titleBlinkStep;
+    });
+
+    // The call log's commands.
+    connect(BitBtn1, &QPushButton::clicked, this,
+            [this] { DateTimePicker1->setDate(DateTimePicker1->date().addDays(-1)); });
+    connect(BtnNextDay, &QPushButton::clicked, this,
+            [this] { DateTimePicker1->setDate(DateTimePicker1->date().addDays(1)); });
+    connect(DateTimePicker1, &QDateEdit::dateChanged, this, [this] { DateTimePicker1Change(); });
+    connect(RadioGroup1Buttons, &QButtonGroup::idClicked, this, [this] { RadioGroup1Click(); });
+    connect(BtnRefresh, &QPushButton::clicked, this, [this] { BtnRefreshClick(); });
+    connect(sgdLog, &QTableView::clicked, this, [this] { sgdLogClick(); });
+    connect(sgdLog, &QTableView::doubleClicked, this,
+            [this](const QModelIndex& i) { sgdLogDblClick(i.row(), i.column()); });
+    connect(btnMemo, &QPushButton::clicked, this, [this] { btnMemoClick(); });
+    connect(btnCall, &QPushButton::clicked, this, [this] { btnCallClick(); });
+    connect(btnRecorderSet, &QPushButton::clicked, this, [this] { btnRecorderSetClick(); });
+    connect(edtCall, &QLineEdit::editingFinished, this, [this] { edtCallExit(); });
+    connect(PageMain, &QTabWidget::currentChanged, this, [this](int index) {
+        btnMemo->setEnabled(PageMain->widget(index) == tabLog);
+        if (PageMain->widget(index) == tabLog)
+            tabLogShow();
+    });
+    connect(pageTabs, &PageTabBar::closeRequested, this, [this](int index) {
+        QWidget* page = PageMain->widget(index);
+        PageMain->setCurrentIndex(index - 1 >= PageTabBar::kFirstCustomerPage ? index - 1 : 0);
+        PageMain->removeTab(index);
+        if (page)
+            page->deleteLater();
+    });
 
     // Hints go to the first status panel.
     qApp->installEventFilter(this);
@@ -342,31 +413,38 @@ void TfrmMain::FormCreate(const QStringList& args)
     if (gConfig.jouchu)
         BeginJouchu();
     // 9. Database start.
-    skipStep(9, "InitTables");
+    if (!m_center.db().InitTables()) {
+        abortStartup();
+        return;
+    }
     // 10. Login.
-    if (gConfig.loginAuth) {
-        skipStep(10, "login");
-        Q_UNUSED(args);
+    if (gConfig.loginAuth && !loginAtStart(args)) {
+        abortStartup();
+        return;
     }
     // 11. Window placement.
     ReadRegistry();
-    // 12-14. Speech engine, UDP component, linked-program menu.
-    skipStep(12, "speech engine");
+    // 12. Speech engine (a failure is logged and speech stays silent).
+    if (gConfig.speakEnabled)
+        m_center.speaker().createSpeechEngine();
+    // 13-14. UDP component, linked-program menu.
     skipStep(13, "UDP component");
     skipStep(14, "linked-program menu");
     // 15. The buttons of "基本" are laid out in their final order by buildLayout().
-    // 16. Hints of the phone buttons.
+    // 16. The port window and the hints of the phone buttons.
+    m_setTelPort = new TfrmSetTelPort(m_center.supervisor(), this);
+    connect(btnPort, &QPushButton::clicked, m_setTelPort, &TfrmSetTelPort::btnPortClick);
     btnCall->setToolTip(QStringLiteral("携帯電話から電話をかけます。"));
     btnPort->setToolTip(QStringLiteral("携帯電話と通信するポートの設定を行います。"));
-    // 17-18. Mobile phones and their supervision.
-    skipStep(17, "InitMobileCom");
-    for (int i = 0; i < 20; ++i) {
-        QCoreApplication::processEvents();
-        QThread::msleep(10);
-    }
-    MobileTimer->start(500);
+    connectCallCenter();
+    // 17. The configured phones; with none, offer the port settings.
+    if (m_center.supervisor().startUpPhones())
+        m_setTelPort->btnPortClick();
+    // 18. Let events run for about 200 ms, then start the supervision.
+    m_center.supervisor().startSupervision();
     // 19. Outgoing-call menu and call-log grid.
-    skipStep(19, "outgoing-call menu, InitLogGrid");
+    buildCallMenu();
+    InitLogGrid();
     // 20. Version label, log menu.
     statusVersion->setText(versionLabel());
     writeLog(versionLabel());
@@ -387,7 +465,286 @@ void TfrmMain::FormCreate(const QStringList& args)
     // 24. Backup button.
     btnRecorderSet->setVisible(!gConfig.clientRole);
     // 25. Call log of today.
-    skipStep(25, "call log of today");
+    DateTimePicker1Change();
+}
+
+bool TfrmMain::loginAtStart(const QStringList& args)
+{
+    const auto cred = Lifecycle::startCredentials(args);
+    if (!cred) {
+        skipStep(10, "interactive login");
+        return true;
+    }
+    if (m_center.db().CheckUser(cred->userId, cred->password, gLoginUser)) {
+        QThread::msleep(1000);
+        return true;
+    }
+    prompter().warn(
+        QStringLiteral("ユーザIDかパスワードが無効です。もしくは有効期限が過ぎています。"));
+    writeLog(QStringLiteral("reboot Halt"));
+    return false;
+}
+
+void TfrmMain::connectCallCenter()
+{
+    CallCenter* c = &m_center;
+    c->isWindowVisible = [this] { return isVisible(); };
+    connect(c, &CallCenter::refreshRequested, this, &TfrmMain::RefreshTables);
+    connect(c, &CallCenter::dateToToday, this, [this] {
+        const QSignalBlocker block(DateTimePicker1);
+        DateTimePicker1->setDate(QDate::currentDate());
+    });
+    connect(c, &CallCenter::callerShown, this, [this](const QString& telNo, const QString& name) {
+        edtCall->setText(telNo);
+        pnlCallName->setText(name);
+    });
+    connect(c, &CallCenter::calledPhoneShown, this,
+            [this](const QString& selfTelNo, const QString& dispName) {
+                pnlCalledTelNo->setText(selfTelNo);
+                pnlCalledName->setText(dispName);
+                pnlCalledTelNo->show();
+                pnlCalledName->show();
+            });
+    connect(c, &CallCenter::focusLogGrid, this, [this] {
+        if (PageMain->currentWidget() == tabLog)
+            sgdLog->setFocus();
+    });
+    connect(c, &CallCenter::focusNumberField, this, [this] { edtCall->setFocus(); });
+    connect(c, &CallCenter::openMainWindow, this, [this] { Open1Click(); });
+    connect(c, &CallCenter::balloonRequested, this, &TfrmMain::ShowHelpBalloon);
+    connect(c, &CallCenter::blinkRequested, this, &TfrmMain::TelBringProc);
+    connect(c, &CallCenter::customerPageRequested, this,
+            [this](const QString& custTelNon, const QString&) {
+                writeLog(QStringLiteral("customer page not available in this build: ") +
+                         custTelNon);
+            });
+    connect(&c->supervisor(), &MobileSupervisor::phonesChanged, this, [this] {
+        buildCallMenu();
+        InitLogGrid();
+    });
+}
+
+void TfrmMain::InitLogGrid()
+{
+    writeLog(QStringLiteral("TfrmMain.InitLogGrid"));
+    static const int widths[] = {149, 118, 50, 50, 159, 193, 35};
+    for (int c = 0; c < 7; ++c)
+        sgdLog->setColumnWidth(c, widths[c]);
+    const bool manyPhones = m_center.supervisor().phoneCount() > 1;
+    m_logModel->setPortHeader(manyPhones ? QStringLiteral("自番号(下4桁)")
+                                         : QStringLiteral("ポート"));
+    sgdLog->setColumnHidden(CallLog::ColPort, !manyPhones);
+    sgdLog->setColumnHidden(CallLog::ColAct, !gConfig.useAccept);
+    for (int c = CallLog::ColCustTelNon; c < CallLog::ColumnCount; ++c)
+        sgdLog->setColumnHidden(c, true);
+    sgdLog->horizontalHeader()->setStretchLastSection(false);
+}
+
+void TfrmMain::MakeLogGrid()
+{
+    writeLog(QStringLiteral("TfraCust.MakeLogGrid begin"));
+    m_logModel->setRows({});
+    const QString sql =
+        CallLog::makeLogGridSql(DateTimePicker1->date(), RadioGroup1Buttons->checkedId());
+    writeLog(QStringLiteral("strSql=") + sql);
+    const FbResult r = m_center.db().query(sql);
+    QVector<CallLog::Row> rows;
+    rows.reserve(r.rowCount());
+    for (int i = 0; i < r.rowCount(); ++i) {
+        CallLog::Row row;
+        row.cells[CallLog::ColDate] =
+            CallLog::formatCallTime(r.dateTime(i, QStringLiteral("DT_FROM")));
+        row.cells[CallLog::ColTelNo] = r.text(i, QStringLiteral("TEL_NO"));
+        row.cells[CallLog::ColType] = r.text(i, QStringLiteral("TEL_TYPE"));
+        row.cells[CallLog::ColPort] = r.text(i, QStringLiteral("PORT_NO"));
+        row.cells[CallLog::ColCaller] = r.text(i, QStringLiteral("CALLER"));
+        row.cells[CallLog::ColMemo] = r.text(i, QStringLiteral("TEL_MEMO"));
+        if (gConfig.useAccept)
+            row.cells[CallLog::ColAct] = r.text(i, QStringLiteral("ACT_NO"));
+        row.cells[CallLog::ColCustTelNon] = r.text(i, QStringLiteral("CUST_TEL_NON"));
+        row.cells[CallLog::ColReadName] = r.text(i, QStringLiteral("READ_NAME"));
+        row.cells[CallLog::ColLogNo] = r.text(i, QStringLiteral("LOG_NO"));
+        rows.append(row);
+    }
+    m_logModel->setRows(std::move(rows));
+    writeLog(QStringLiteral("TfraCust.MakeLogGrid end"));
+}
+
+void TfrmMain::RefreshTables(const TUpTable& r)
+{
+    m_center.refreshCancel = false;
+    m_center.refreshBusy = true;
+    const auto done = qScopeGuard([this] { m_center.refreshBusy = false; });
+    writeLog(QStringLiteral("TfrmMain.RefreshTables begin"));
+    // After each reload, events run once; an incoming call then stops the refresh.
+    const auto cancelled = [this] {
+        QCoreApplication::processEvents();
+        return m_center.refreshCancel;
+    };
+    if (r.flags[0] || r.flags[1]) {
+        MakeLogGrid();
+        if (cancelled())
+            return;
+    }
+    if (r.flags[2] || r.flags[3] || r.flags[4] || r.flags[5]) {
+        skipStep(0, "reception records and staff caches");
+        if (cancelled())
+            return;
+    }
+    if (r.flags[6] || r.flags[7]) {
+        skipStep(0, "option caches");
+        if (cancelled())
+            return;
+    }
+    writeLog(QStringLiteral("TfrmMain.RefreshTables end"));
+}
+
+void TfrmMain::DateTimePicker1Change()
+{
+    writeLog(QStringLiteral("TfrmMain.DateTimePicker1Change"));
+    MakeLogGrid();
+    edtCall->clear();
+    pnlCallName->clear();
+}
+
+void TfrmMain::RadioGroup1Click()
+{
+    writeLog(QStringLiteral("TfrmMain.RadioGroup1Click"));
+    MakeLogGrid();
+    edtCall->clear();
+    pnlCallName->clear();
+}
+
+void TfrmMain::BtnRefreshClick()
+{
+    writeLog(QStringLiteral("TfrmMain.BtnRefreshClick"));
+    TUpTable all = TUpTable::of({0, 1, 2, 3, 4, 5, 6, 7, 8});
+    all.custNo = 0;
+    all.actNo = 0;
+    RefreshTables(all);
+    TitleBlink();
+}
+
+void TfrmMain::TitleBlink()
+{
+    writeLog(QStringLiteral("TfrmMain.TitleBlink"));
+    m_titleBlinkStep = 0;
+    m_titleBlinkTimer->start();
+}
+
+void TfrmMain::sgdLogClick()
+{
+    writeLog(QStringLiteral("TfrmMain.sgdLogClick"));
+    pnlCalledTelNo->hide();
+    pnlCalledName->hide();
+    const int row = sgdLog->currentIndex().row();
+    if (!m_logModel->isDataRow(row))
+        return;
+    edtCall->setText(m_logModel->cell(row, CallLog::ColTelNo));
+    pnlCallName->setText(m_logModel->cell(row, CallLog::ColCaller));
+}
+
+void TfrmMain::sgdLogDblClick(int row, int column)
+{
+    writeLog(QStringLiteral("TfrmMain.sgdLogDblClick"));
+    if (!m_logModel->isDataRow(row))
+        return;
+    switch (column) {
+    case CallLog::ColMemo:
+        btnMemoClick();
+        break;
+    case CallLog::ColTelNo:
+        skipStep(0, "phone-book entry window");
+        break;
+    case CallLog::ColCaller:
+        skipStep(0, "customer information");
+        break;
+    case CallLog::ColAct:
+        if (gConfig.useAccept)
+            skipStep(0, "customer page with its reception record");
+        break;
+    default:
+        break;
+    }
+}
+
+void TfrmMain::btnMemoClick()
+{
+    writeLog(QStringLiteral("TfrmMain.btnMemoClick"));
+    const int row = sgdLog->currentIndex().row();
+    bool ok = false;
+    const int logNo = m_logModel->cell(row, CallLog::ColLogNo).toInt(&ok);
+    if (!ok)
+        return;
+    m_memo->memoLogNo = logNo;
+    m_memo->setText(m_logModel->cell(row, CallLog::ColMemo));
+    if (m_memo->exec() != QDialog::Accepted)
+        return;
+    m_center.db().UpdateTelMemo(logNo, m_memo->text());
+    RefreshTables(TUpTable::of({0}));
+}
+
+void TfrmMain::edtCallExit()
+{
+    writeLog(QStringLiteral("edtCallExit"));
+    pnlCallName->setText(m_center.GetCallerName(edtCall->text()));
+}
+
+void TfrmMain::tabLogShow()
+{
+    writeLog(isVisible() ? QStringLiteral("TfrmMain.tabLogShow self.Showing=true")
+                         : QStringLiteral("TfrmMain.tabLogShow self.Showing=false"));
+    if (isVisible())
+        sgdLogClick();
+}
+
+void TfrmMain::setNamePanelColour(const QColor& c)
+{
+    pnlCallName->setStyleSheet(QStringLiteral("background:%1;").arg(c.name()));
+}
+
+void TfrmMain::TelBringProc()
+{
+    writeLog(QStringLiteral("TelBringProc"));
+    m_blinkStep = 0;
+    m_blinkTimer->start();
+}
+
+bool TfrmMain::blinking() const
+{
+    return m_blinkTimer->isActive();
+}
+
+void TfrmMain::buildCallMenu()
+{
+    PopCallCom->clear();
+    MobileSupervisor& sup = m_center.supervisor();
+    for (int i = 0; i < sup.phoneCount(); ++i) {
+        TTellAccess* p = sup.phone(i);
+        if (!p || p->PortNo == -1)
+            continue;
+        QAction* a = PopCallCom->addAction(p->DispName + QStringLiteral(" から発信"));
+        a->setData(i);
+        connect(a, &QAction::triggered, this,
+                [this, i] { m_center.ComTelCall(i, edtCall->text()); });
+    }
+}
+
+void TfrmMain::btnCallClick()
+{
+    writeLog(QStringLiteral("TfrmMain.btnCallClick"));
+    MobileSupervisor& sup = m_center.supervisor();
+    if (sup.phoneCount() > 1) {
+        buildCallMenu();
+        PopCallCom->popup(btnCall->mapToGlobal(btnCall->rect().center()));
+    } else if (sup.phoneCount() == 1 && sup.phone(0)->TelNoTail != -1) {
+        m_center.ComTelCall(0, edtCall->text());
+    }
+}
+
+void TfrmMain::btnRecorderSetClick()
+{
+    m_center.db().backupFromButton();
 }
 
 QString TfrmMain::versionLabel()
@@ -401,6 +758,7 @@ QString TfrmMain::versionLabel()
 void TfrmMain::FormShow()
 {
     writeLog(QStringLiteral("TfrmMain.FormShow"));
+    sgdLogClick();
     if (PageMain->currentWidget() == tabLog)
         sgdLog->setFocus();
 }
@@ -611,7 +969,7 @@ void TfrmMain::closeEvent(QCloseEvent* event)
         return;
     }
     if (gConfig.autoBackup)
-        skipStep(0, "automatic backup");
+        m_center.db().backupOnClose();
     event->accept();
     QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
 }

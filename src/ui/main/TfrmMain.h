@@ -1,11 +1,17 @@
 #pragma once
 
 #include "app/Lifecycle.h"
+#include "calls/TUpTable.h"
 
 #include <QMainWindow>
 #include <QStringList>
 #include <memory>
 
+class CallCenter;
+class LogGridModel;
+class PageTabBar;
+class TfrmMemo;
+class TfrmSetTelPort;
 class QAction;
 class QButtonGroup;
 class QDateEdit;
@@ -29,8 +35,9 @@ public:
     static constexpr int kDesignHeight = 688;
     static constexpr int kMinTrackHeight = 250;
 
-    // args: the command-line parameters without the program path.
-    explicit TfrmMain(const QStringList& args, QWidget* parent = nullptr);
+    // args: the command-line parameters without the program path. The window is the view of
+    // the call centre (which holds the database and the phones).
+    TfrmMain(CallCenter& center, const QStringList& args, QWidget* parent = nullptr);
     ~TfrmMain() override;
 
     // Start-up stopped after the window was created (database or login failure).
@@ -61,6 +68,32 @@ public:
 
     // The version label "Mobile Ver. <version> (<role>)".
     static QString versionLabel();
+
+    // ---- the call log
+    void InitLogGrid();
+    void MakeLogGrid();
+    // Reloads what the request names; an incoming call may cancel it between its steps.
+    void RefreshTables(const TUpTable& r);
+    void DateTimePicker1Change();
+    void RadioGroup1Click();
+    void BtnRefreshClick();
+    void TitleBlink();
+    void sgdLogClick();
+    void sgdLogDblClick(int row, int column);
+    void btnMemoClick();
+    void edtCallExit();
+    // The blink of the caller-name panel after a call (about 3.6 s, the window stays usable).
+    void TelBringProc();
+    bool blinking() const;
+    // ---- outgoing calls
+    void btnCallClick();
+    void buildCallMenu();
+    void btnRecorderSetClick();
+
+    CallCenter& center() { return m_center; }
+    LogGridModel* logModel() const { return m_logModel; }
+    TfrmMemo* memoWindow() const { return m_memo; }
+    TfrmSetTelPort* portWindow() const { return m_setTelPort; }
 
     // Widgets other parts of the program and the tests reach.
     QLabel* ImgTitle = nullptr;
@@ -107,7 +140,9 @@ public:
     QAction* Exit1 = nullptr;
     QAction* Exit2 = nullptr;
     QMenu* PopMaster = nullptr;
-    QTimer* MobileTimer = nullptr;
+    QMenu* PopCallCom = nullptr;
+    PageTabBar* pageTabs = nullptr;
+    QTimer* MobileTimer = nullptr; // the phone supervision's timer
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -129,6 +164,11 @@ private:
     void skipStep(int step, const char* what);
     void abortStartup();
     void setCloseButtons(const QString& caption, const QString& hint, bool withMenu);
+    void connectCallCenter();
+    bool loginAtStart(const QStringList& args);
+    void logGridSelectionChanged();
+    void tabLogShow();
+    void setNamePanelColour(const QColor& c);
 
     bool m_startupAborted = false;
     bool m_startHidden = false;
@@ -137,5 +177,13 @@ private:
     int m_lastSysCommand = 0;
     int m_minTrackWidth = kDesignWidth;
     QSystemTrayIcon* m_tray = nullptr;
+    CallCenter& m_center;
+    LogGridModel* m_logModel = nullptr;
+    TfrmMemo* m_memo = nullptr;
+    TfrmSetTelPort* m_setTelPort = nullptr;
+    QTimer* m_blinkTimer = nullptr;
+    int m_blinkStep = 0;
+    QTimer* m_titleBlinkTimer = nullptr;
+    int m_titleBlinkStep = 0;
     Lifecycle::RunOnce m_shutdown;
 };

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "calls/CallLog.h"
+
+#include <QAbstractTableModel>
+#include <QVector>
+
+// The rows of the call-log grid: always at least one row (an empty one when the day has no
+// calls), ten columns of text as the grid shows them.
+class LogGridModel : public QAbstractTableModel
+{
+    Q_OBJECT
+public:
+    explicit LogGridModel(QObject* parent = nullptr);
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation o, int role) const override;
+
+    void setRows(QVector<CallLog::Row> rows);
+    void setPortHeader(const QString& header);
+    // Whether row holds a call (the empty row of a day without calls does not).
+    bool isDataRow(int row) const;
+    QString cell(int row, int column) const;
+
+private:
+    QVector<CallLog::Row> m_rows;
+    QString m_portHeader = QStringLiteral("ポート");
+};
