@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds and starts the program on the embedded database.
-# Without a display a virtual one (Xvfb) is started.
+# Without a display a virtual one (Xvfb) is started. When no phone is configured yet, a
+# demonstration is offered: a simulated phone is attached and rings once the program is up.
 set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
 "$top/scripts/deps.sh"
 "$top/scripts/build.sh"
 
+headless=0
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+  headless=1
   disp=":$((90 + RANDOM % 100))"
   echo "画面がないため仮想ディスプレイ (Xvfb $disp) を起動します。"
   Xvfb "$disp" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
@@ -19,9 +22,86 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   done
 fi
 
-# The base database is made on the first start when the configured file does not exist yet.
-if [ -x "$top/build/make-base-db" ]; then
-  "$top/build/make-base-db" --if-missing
+appdata="${RIBBOTA3_APPDATA:-${XDG_DATA_HOME:-$HOME/.local/share}}"
+ini="$appdata/kanterra/ribbota3/ribbota3.ini"
+ports=""
+if [ -f "$ini" ]; then
+  ports=$(sed -n 's/^[[:space:]]*[Pp][Oo][Rr][Tt]_[Nn][Oo]_[Ss][[:space:]]*=[[:space:]]*//p' "$ini" | tr -d '"\r ' | head -n 1)
 fi
 
-exec "$top/build/ribbota3" "$@"
+demo=0
+if [ -z "$ports" ] && [ -z "${RIBBOTA3_NO_DEMO:-}" ]; then
+  answer="y"
+  if [ -t 0 ]; then
+    read -r -t 20 -p "携帯電話が設定されていません。模擬電話機を使ったデモモードで起動しますか？ [Y/n] " answer || answer="y"
+  fi
+  case "$answer" in n | N | no | NO) ;; *) demo=1 ;; esac
+fi
+
+if [ "$demo" = 0 ]; then
+  # The base database is made on the first start when the configured file does not exist yet.
+  "$top/build/make-base-db" --if-missing
+  exec "$top/build/ribbota3" "$@"
+fi
+
+# ---- demonstration: its own data folder, a simulated phone on COM9, one incoming call.
+demo_dir="${XDG_DATA_HOME:-$HOME/.local/share}/ribbota3-demo"
+export RIBBOTA3_APPDATA="$demo_dir"
+mkdir -p "$demo_dir/kanterra/ribbota3"
+demo_ini="$demo_dir/kanterra/ribbota3/ribbota3.ini"
+if ! grep -qi '^PORT_NO_S=' "$demo_ini" 2>/dev/null; then
+  printf '[MOBILE]\r\nPORT_NO_S="9"\r\n' >>"$demo_ini"
+fi
+own="09000000000"
+hive="$demo_dir/kanterra/registry.ini"
+if ! grep -q "mobile\\\\$own" "$hive" 2>/dev/null; then
+  printf '[Software\\kanterra\\ribbota3\\mobile\\%s]\r\nID=%s\r\nNAME=デモ携帯\r\nREAD=でもけいたい\r\n' \
+    "$own" "$own" >>"$hive"
+fi
+"$top/build/make-base-db" --if-missing
+
+work=$(mktemp -d)
+mkfifo "$work/phone"
+"$top/build/phone-sim" --com 9 --own "$own" <"$work/phone" >"$work/phone.out" 2>"$work/phone.err" &
+sim_pid=$!
+exec 3>"$work/phone"
+cleanup() {
+  echo quit >&3 2>/dev/null || true
+  exec 3>&- || true
+  wait "$sim_pid" 2>/dev/null || true
+  rm -rf "$work"
+  [ -n "${xvfb_pid:-}" ] && kill "$xvfb_pid" 2>/dev/null || true
+}
+trap cleanup EXIT
+for _ in $(seq 100); do
+  grep -q '^READY' "$work/phone.out" 2>/dev/null && break
+  sleep 0.1
+done
+echo "デモモード: 模擬電話機を COM9 に接続しました (データ: $demo_dir)"
+
+if [ "$headless" = 1 ]; then
+  # Nobody can answer a question on the virtual display: messages go to the terminal and
+  # questions get the cautious answer.
+  export RIBBOTA3_NONINTERACTIVE=1
+fi
+"$top/build/ribbota3" "$@" &
+app_pid=$!
+log_glob="$demo_dir/kanterra/ribbota3/log/log_*_Cur.txt"
+for _ in $(seq 600); do
+  # shellcheck disable=SC2086
+  if grep -q "TfrmMain.FormShow" $log_glob 2>/dev/null; then break; fi
+  kill -0 "$app_pid" 2>/dev/null || break
+  sleep 0.1
+done
+sleep 3 # the first check of the phone
+echo "デモモード: 0312345678 から着信します。"
+echo "ring 0312345678 2 3000" >&3
+
+if [ "$headless" = 1 ]; then
+  sleep 6
+  shot="$demo_dir/demo-screenshot.png"
+  if "$top/build/screenshot" "$shot"; then
+    echo "着信後の画面を保存しました: $shot"
+  fi
+fi
+wait "$app_pid"
