@@ -149,7 +149,7 @@ bool MobileSupervisor::waitOwnNumber()
 void MobileSupervisor::InitMobileCom()
 {
     writeLog(QStringLiteral("TfrmMain.InitMobileCom"));
-    FreeMobileCom();
+    freePhones(); // announced together with the new table below
     const quint64 generation = ++m_generation;
     const QStringList ports = readPortList();
     const int logLevel = detailedLogging ? 2 : 1;
@@ -219,10 +219,16 @@ void MobileSupervisor::openPhones(const QStringList& ports, quint64 generation)
 
 void MobileSupervisor::FreeMobileCom()
 {
+    if (freePhones())
+        Q_EMIT phonesChanged();
+}
+
+bool MobileSupervisor::freePhones()
+{
     writeLog(QStringLiteral("TfrmMain.FreeMobileCom"));
     ++m_generation;
     if (m_phones.empty())
-        return;
+        return false;
     std::vector<std::unique_ptr<TTellAccess>> phones;
     phones.swap(m_phones);
     for (auto& p : phones) {
@@ -236,7 +242,7 @@ void MobileSupervisor::FreeMobileCom()
         else
             p.reset();
     }
-    Q_EMIT phonesChanged();
+    return true;
 }
 
 void MobileSupervisor::SetMobileActive(int index, const QString& telNo)

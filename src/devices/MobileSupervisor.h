@@ -91,6 +91,8 @@ Q_SIGNALS:
     void phonesChanged();
 
 private:
+    // FreeMobileCom without the signal; true when there were phones.
+    bool freePhones();
     void bindHandlers(TTellAccess* phone);
     void openPhones(const QStringList& ports, quint64 generation);
     void checkPhones();
