@@ -5,6 +5,7 @@
 #include "app/OpLog.h"
 #include "app/Prompter.h"
 #include "data/DbPath.h"
+#include "data/FbConnection.h"
 #include "data/TdmCmn.h"
 
 #include <QDir>
@@ -67,8 +68,8 @@ QString copyFile(const QString& source, const QString& target)
     Fd in(::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC));
     if (in.get() < 0)
         return source + QStringLiteral(": ") + errnoText();
-    Fd out(::open(QFile::encodeName(target).constData(),
-                  O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0660));
+    Fd out(::open(QFile::encodeName(target).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC,
+                  0660));
     if (out.get() < 0)
         return target + QStringLiteral(": ") + errnoText();
     std::vector<char> buffer(1 << 20);
@@ -82,7 +83,8 @@ QString copyFile(const QString& source, const QString& target)
             return source + QStringLiteral(": ") + errnoText();
         }
         for (ssize_t done = 0; done < n;) {
-            const ssize_t w = ::write(out.get(), buffer.data() + done, static_cast<size_t>(n - done));
+            const ssize_t w =
+                ::write(out.get(), buffer.data() + done, static_cast<size_t>(n - done));
             if (w < 0) {
                 if (errno == EINTR)
                     continue;
@@ -121,7 +123,8 @@ QString DbBackup::fixupCopy(const QString& path)
     if ((flags & kBackupMask) == 0)
         return {};
     flags &= static_cast<quint16>(~kBackupMask);
-    if (::pwrite(fd.get(), &flags, sizeof flags, kFlagsOffset) != static_cast<ssize_t>(sizeof flags) ||
+    if (::pwrite(fd.get(), &flags, sizeof flags, kFlagsOffset) !=
+            static_cast<ssize_t>(sizeof flags) ||
         ::fsync(fd.get()) != 0)
         return path + QStringLiteral(": ") + errnoText();
     return {};
@@ -141,6 +144,21 @@ bool DbBackup::copyLocked(const QString& source, const QString& target, QString*
     }
     if (error.isEmpty())
         error = fixupCopy(target);
+    if (error.isEmpty()) {
+        // The copy is the database as a crash would have left it at that moment; the engine's
+        // validation checks it and repairs what such a moment leaves (fill bits of pointer
+        // pages), so the backup is known good and is a clean database.
+        try {
+            const FbConnection::Validation v =
+                FbConnection::validate(target, TdmCmn::kUser, TdmCmn::kPassword);
+            writeLog(
+                QStringLiteral("Validation errors=%1 warnings=%2").arg(v.errors).arg(v.warnings));
+            if (v.errors > 0)
+                error = target + QStringLiteral(": %1 validation errors").arg(v.errors);
+        } catch (const std::exception& e) {
+            error = exceptionMessage(e);
+        }
+    }
     *why = error;
     return error.isEmpty();
 }
@@ -150,8 +168,9 @@ bool DbBackup::run()
     writeLog(QStringLiteral("TfrmMain.AutoBackup begin"));
     const QString folderSetting = gConfig.autoBackupPath;
     if (folderSetting.isEmpty() || !QFileInfo(folderSetting).isDir()) {
-        prompter().warn(QStringLiteral("バックアップ先が無効です。環境設定画面で有効なバックアップ先"
-                                       "を確認設定してください。"));
+        prompter().warn(
+            QStringLiteral("バックアップ先が無効です。環境設定画面で有効なバックアップ先"
+                           "を確認設定してください。"));
         return false;
     }
     if (!gConfig.autoBackupPath.endsWith(QLatin1Char('/')))

@@ -6,8 +6,10 @@
 #include "data/FbTransaction.h"
 
 #include <QFile>
+#include <algorithm>
 #include <firebird/Interface.h>
 #include <ibase.h>
+#include <iterator>
 
 using namespace Firebird;
 
@@ -40,6 +42,15 @@ private:
     FbStatus& m_st;
     IXpbBuilder* m_builder;
 };
+
+// The numbers of an information reply: little-endian, of the given length.
+int littleEndian(const unsigned char* p, int length)
+{
+    unsigned value = 0;
+    for (int i = length - 1; i >= 0; --i)
+        value = (value << 8) | p[i];
+    return static_cast<int>(value);
+}
 
 } // namespace
 
@@ -85,8 +96,8 @@ void FbConnection::close()
     m_attachment.forget();
 }
 
-void FbConnection::createDatabase(const QString& path, const QString& user,
-                                  const QString& password, int pageSize)
+void FbConnection::createDatabase(const QString& path, const QString& user, const QString& password,
+                                  int pageSize)
 {
     FbStatus st;
     Dpb dpb(st, user, password);
@@ -101,6 +112,53 @@ void FbConnection::createDatabase(const QString& path, const QString& user,
     ref->detach(st.get());
     st.check();
     ref.forget();
+}
+
+FbConnection::Validation FbConnection::validate(const QString& path, const QString& user,
+                                                const QString& password)
+{
+    FbStatus st;
+    Dpb dpb(st, user, password);
+    dpb->insertInt(st.get(), isc_dpb_verify, isc_dpb_pages | isc_dpb_records);
+    st.check();
+    const QByteArray name = QFile::encodeName(path);
+    FbRef<IAttachment> att(FbEnvironment::provider()->attachDatabase(st.get(), name.constData(),
+                                                                     dpb.length(), dpb.buffer()));
+    st.check();
+    // The counts of the validation, by kind of page.
+    const unsigned char errorItems[] = {
+        isc_info_page_errors,  isc_info_record_errors, isc_info_bpage_errors, isc_info_dpage_errors,
+        isc_info_ipage_errors, isc_info_ppage_errors,  isc_info_tpage_errors, fb_info_pip_errors};
+    const unsigned char warningItems[] = {
+        fb_info_page_warns,  fb_info_record_warns, fb_info_bpage_warns, fb_info_dpage_warns,
+        fb_info_ipage_warns, fb_info_ppage_warns,  fb_info_tpage_warns, fb_info_pip_warns};
+    QByteArray items(reinterpret_cast<const char*>(errorItems), sizeof errorItems);
+    items.append(reinterpret_cast<const char*>(warningItems), sizeof warningItems);
+    items.append(static_cast<char>(isc_info_end));
+    unsigned char buffer[512] = {};
+    att->getInfo(st.get(), static_cast<unsigned>(items.size()),
+                 reinterpret_cast<const unsigned char*>(items.constData()), sizeof buffer, buffer);
+    st.check();
+    Validation v;
+    for (const unsigned char* p = buffer; p < buffer + sizeof buffer && *p != isc_info_end;) {
+        const unsigned char item = *p++;
+        if (item == isc_info_truncated || p + 2 > buffer + sizeof buffer)
+            break;
+        const int len = littleEndian(p, 2);
+        p += 2;
+        if (p + len > buffer + sizeof buffer)
+            break;
+        const int value = littleEndian(p, len);
+        p += len;
+        if (std::find(std::begin(errorItems), std::end(errorItems), item) != std::end(errorItems))
+            v.errors += value;
+        else
+            v.warnings += value;
+    }
+    att->detach(st.get());
+    st.check();
+    att.forget();
+    return v;
 }
 
 void FbConnection::execute(const QString& sql, const QVariantList& params)

@@ -20,7 +20,12 @@ class IAttachment;
 class FbConnection
 {
 public:
-    enum class ForcedWrites { Keep, On, Off };
+    enum class ForcedWrites
+    {
+        Keep,
+        On,
+        Off
+    };
 
     FbConnection();
     ~FbConnection();
@@ -41,6 +46,17 @@ public:
     // it closed. Throws FbError.
     static void createDatabase(const QString& path, const QString& user, const QString& password,
                                int pageSize = 8192);
+
+    // The engine's validation of a database file nobody else has open (what "gfix -v -full"
+    // does): every page and record is checked, and the minor faults validation repairs by
+    // itself (such as pointer-page fill bits a crash left behind) are repaired. Throws FbError
+    // when the file cannot be opened.
+    struct Validation
+    {
+        int errors = 0;
+        int warnings = 0;
+    };
+    static Validation validate(const QString& path, const QString& user, const QString& password);
 
     void execute(const QString& sql, const QVariantList& params = {});
     FbResult select(const QString& sql, const QVariantList& params = {});
