@@ -35,8 +35,7 @@ QStringList BaseDatabase::ddl(const Options& o)
                         "VARCHAR(128), COMMAND VARCHAR(128), CAPTION VARCHAR(128), START_REQ "
                         "INTEGER, END_REQ INTEGER, EVERY_CLOSE CHAR(1), UPDT TIMESTAMP%1, "
                         "PRIMARY KEY (IF_NO))")
-             .arg(o.oldest ? QString()
-                           : QStringLiteral(", TEXT_PORT CHAR(1), TEXT_DT CHAR(1)"));
+             .arg(o.oldest ? QString() : QStringLiteral(", TEXT_PORT CHAR(1), TEXT_DT CHAR(1)"));
     // Staff.
     s << QStringLiteral("CREATE TABLE USER_M (USERID VARCHAR(8) NOT NULL, USERNM VARCHAR(40), "
                         "PASSWD VARCHAR(32), AUTH INTEGER, LISTID VARCHAR(4), FROMDT TIMESTAMP, "

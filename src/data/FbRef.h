@@ -5,8 +5,7 @@
 // Owning pointer to a reference-counted interface of the Firebird client library: releases
 // its reference when it goes. Interfaces whose ending call (detach, commit, rollback, close,
 // free) releases them on success are given up with forget() after that call succeeded.
-template <class T>
-class FbRef
+template <class T> class FbRef
 {
 public:
     FbRef() = default;

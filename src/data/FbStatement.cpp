@@ -8,8 +8,8 @@
 
 #include <QDate>
 #include <QDateTime>
-#include <cmath>
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <firebird/Interface.h>
 #include <ibase.h>
@@ -34,9 +34,9 @@ ISC_TIMESTAMP encodeTimestamp(const QDateTime& dt)
     const QDate d = dt.date();
     const QTime t = dt.time();
     ISC_TIMESTAMP ts;
-    ts.timestamp_date = u->encodeDate(static_cast<unsigned>(d.year()),
-                                      static_cast<unsigned>(d.month()),
-                                      static_cast<unsigned>(d.day()));
+    ts.timestamp_date =
+        u->encodeDate(static_cast<unsigned>(d.year()), static_cast<unsigned>(d.month()),
+                      static_cast<unsigned>(d.day()));
     ts.timestamp_time =
         u->encodeTime(static_cast<unsigned>(t.hour()), static_cast<unsigned>(t.minute()),
                       static_cast<unsigned>(t.second()), static_cast<unsigned>(t.msec()) * 10);
@@ -62,7 +62,8 @@ ISC_QUAD writeBlob(FbTransaction& tr, const QByteArray& data)
 {
     FbStatus st;
     ISC_QUAD id{};
-    FbRef<IBlob> blob(tr.connection().attachment()->createBlob(st.get(), tr.get(), &id, 0, nullptr));
+    FbRef<IBlob> blob(
+        tr.connection().attachment()->createBlob(st.get(), tr.get(), &id, 0, nullptr));
     st.check();
     for (qsizetype pos = 0; pos < data.size(); pos += kSegment) {
         const auto n = static_cast<unsigned>(std::min<qsizetype>(kSegment, data.size() - pos));
@@ -84,8 +85,8 @@ QByteArray readBlob(FbTransaction& tr, ISC_QUAD id)
     std::vector<char> buffer(kSegment);
     for (;;) {
         unsigned got = 0;
-        const int rc = blob->getSegment(st.get(), static_cast<unsigned>(buffer.size()),
-                                        buffer.data(), &got);
+        const int rc =
+            blob->getSegment(st.get(), static_cast<unsigned>(buffer.size()), buffer.data(), &got);
         if (rc == IStatus::RESULT_OK || rc == IStatus::RESULT_SEGMENT)
             data.append(buffer.data(), got);
         else if (rc == IStatus::RESULT_NO_DATA)
@@ -99,16 +100,14 @@ QByteArray readBlob(FbTransaction& tr, ISC_QUAD id)
     return data;
 }
 
-template <class T>
-T load(const unsigned char* p)
+template <class T> T load(const unsigned char* p)
 {
     T v;
     std::memcpy(&v, p, sizeof v);
     return v;
 }
 
-template <class T>
-void store(unsigned char* p, T v)
+template <class T> void store(unsigned char* p, T v)
 {
     std::memcpy(p, &v, sizeof v);
 }
@@ -190,8 +189,8 @@ void FbStatement::bind(FbTransaction& tr, const QVariantList& params)
     if (!rebuild) {
         for (unsigned i = 0; i < count && !rebuild; ++i) {
             const unsigned t = m_input->meta->getType(st.get(), i) & ~1u;
-            if (isTextType(t) && static_cast<unsigned>(texts[i].size()) >
-                                     m_input->meta->getLength(st.get(), i))
+            if (isTextType(t) &&
+                static_cast<unsigned>(texts[i].size()) > m_input->meta->getLength(st.get(), i))
                 rebuild = true;
         }
     }
@@ -285,9 +284,9 @@ void FbStatement::bind(FbTransaction& tr, const QVariantList& params)
             store<double>(buf + off, v.toDouble());
             break;
         case SQL_TIMESTAMP:
-            store<ISC_TIMESTAMP>(buf + off, encodeTimestamp(kind == QMetaType::QDate
-                                                                ? v.toDate().startOfDay()
-                                                                : v.toDateTime()));
+            store<ISC_TIMESTAMP>(buf + off,
+                                 encodeTimestamp(kind == QMetaType::QDate ? v.toDate().startOfDay()
+                                                                          : v.toDateTime()));
             break;
         case SQL_BOOLEAN:
             store<unsigned char>(buf + off, v.toBool() ? 1 : 0);
@@ -443,9 +442,8 @@ FbResult FbStatement::select(FbTransaction& transaction, const QVariantList& par
         return result;
     }
 
-    FbRef<IResultSet> rs(m_statement->openCursor(st.get(), transaction.get(),
-                                                 m_input->meta.get(), m_input->buffer.data(),
-                                                 meta, 0));
+    FbRef<IResultSet> rs(m_statement->openCursor(st.get(), transaction.get(), m_input->meta.get(),
+                                                 m_input->buffer.data(), meta, 0));
     st.check();
     for (;;) {
         const int rc = rs->fetchNext(st.get(), buf.data());

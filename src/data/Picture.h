@@ -10,7 +10,12 @@
 class Picture
 {
 public:
-    enum class Format { None, Bmp, Jpeg };
+    enum class Format
+    {
+        None,
+        Bmp,
+        Jpeg
+    };
 
     Picture() = default;
     // Decodes the bytes; the picture is null when they are no readable BMP or JPEG.

@@ -126,9 +126,8 @@ void SchemaUpgrade::updateAcceptTables()
     QSet<int> ports;
     const char* const keys[] = {"PORT_NO_1", "PORT_NO_2", "PORT_NO_3"};
     for (const char* key : keys) {
-        const QString value =
-            readSetting(QStringLiteral("RS232C"), QLatin1String(key),
-                        key == keys[0] ? QStringLiteral("1") : QString());
+        const QString value = readSetting(QStringLiteral("RS232C"), QLatin1String(key),
+                                          key == keys[0] ? QStringLiteral("1") : QString());
         bool ok = false;
         const int port = value.trimmed().toInt(&ok);
         if (ok && !ports.contains(port)) {

@@ -337,7 +337,7 @@ bool TdmCmn::GetInterfaceInfo(const QString& interfaceNo, TInterface& info)
     const auto t = [&r](const char* column) {
         // TEXT_PORT and TEXT_DT are missing until the schema upgrade has added them.
         return r.columnIndex(QLatin1String(column)) < 0 ? QString()
-                                                       : r.text(0, QLatin1String(column));
+                                                        : r.text(0, QLatin1String(column));
     };
     info.IF_NAME = t("IF_NAME");
     info.IF_TYPE = t("IF_TYPE");
@@ -397,9 +397,8 @@ bool TdmCmn::CheckUser(const QString& userId, const QString& password, TUser& us
                         QStringLiteral(" and PASSWD = ") + QuoteSql(password) +
                         QStringLiteral(" and DEL_DT  is null") +
                         QStringLiteral(" and (FROMDT is null or FROMDT <= ") + QuoteSql(today) +
-                        QStringLiteral(" )") +
-                        QStringLiteral(" and (TODT is null or TODT > ") + QuoteSql(today) +
-                        QStringLiteral(" )");
+                        QStringLiteral(" )") + QStringLiteral(" and (TODT is null or TODT > ") +
+                        QuoteSql(today) + QStringLiteral(" )");
     const FbResult r = fncSelect(sql);
     user = TUser();
     if (r.isEmpty())
@@ -434,7 +433,8 @@ void TdmCmn::InsertTels(const TTels& tels)
     writeLog(QStringLiteral("TdmCmn.InsertTels"));
     const QString sep = QStringLiteral(", ");
     const QString sql =
-        QStringLiteral("insert into TELS ( TEL_NO, CUST_TEL_NON, CALLER, READ_NAME, UPDT) values (") +
+        QStringLiteral(
+            "insert into TELS ( TEL_NO, CUST_TEL_NON, CALLER, READ_NAME, UPDT) values (") +
         QuoteSql(tels.TEL_NO) + sep + QuoteSql(tels.CUST_TEL_NON) + sep + QuoteSql(tels.CALLER) +
         sep + QuoteSql(tels.READ_NAME) + sep + QStringLiteral(" CURRENT_TIMESTAMP") +
         QStringLiteral(" )");
@@ -575,8 +575,8 @@ int TdmCmn::InsertAccept(const TAccept& accept)
                        "CONTENT, LOG_NO, CUST_NO, UPUSERID, UPDT) values (") +
         QString::number(key) + sep + sqlDateTime(accept.ACT_DT) + sep + QuoteSql(accept.USERID) +
         sep + QuoteSql(accept.TYPE_ID) + sep + QuoteSql(accept.RESULT_ID) + sep +
-        QuoteSql(accept.TITLE) + sep + QuoteSql(accept.CONTENT) + sep + logNo + sep + custNo +
-        sep + QuoteSql(gLoginUser.USERID) + sep + QStringLiteral(" CURRENT_TIMESTAMP") +
+        QuoteSql(accept.TITLE) + sep + QuoteSql(accept.CONTENT) + sep + logNo + sep + custNo + sep +
+        QuoteSql(gLoginUser.USERID) + sep + QStringLiteral(" CURRENT_TIMESTAMP") +
         QStringLiteral(")");
     logSql(sql);
     fncExec(sql);
@@ -592,12 +592,11 @@ void TdmCmn::UpdateAccept(const TAccept& accept)
         QStringLiteral(" USERID = ") + QuoteSql(accept.USERID) + sep +
         QStringLiteral(" TYPE_ID = ") + QuoteSql(accept.TYPE_ID) + sep +
         QStringLiteral(" RESULT_ID = ") + QuoteSql(accept.RESULT_ID) + sep +
-        QStringLiteral(" TITLE = ") + QuoteSql(accept.TITLE) + sep +
-        QStringLiteral(" CONTENT = ") + QuoteSql(accept.CONTENT) + sep +
-        QStringLiteral(" CUST_NO = ") + NullOrValue(accept.CUST_NO) + sep +
-        QStringLiteral(" UPUSERID = ") + QuoteSql(gLoginUser.USERID) + sep +
-        QStringLiteral(" UPDT = CURRENT_TIMESTAMP") + QStringLiteral(" where ACT_NO = ") +
-        QString::number(accept.ACT_NO);
+        QStringLiteral(" TITLE = ") + QuoteSql(accept.TITLE) + sep + QStringLiteral(" CONTENT = ") +
+        QuoteSql(accept.CONTENT) + sep + QStringLiteral(" CUST_NO = ") +
+        NullOrValue(accept.CUST_NO) + sep + QStringLiteral(" UPUSERID = ") +
+        QuoteSql(gLoginUser.USERID) + sep + QStringLiteral(" UPDT = CURRENT_TIMESTAMP") +
+        QStringLiteral(" where ACT_NO = ") + QString::number(accept.ACT_NO);
     logSql(sql);
     fncExec(sql);
 }
@@ -639,9 +638,8 @@ int TdmCmn::CheckDeleted(const QString& table, const QString& keyColumn, const Q
     return r.isNull(0, QStringLiteral("DEL_DT")) ? 0 : 1;
 }
 
-void TdmCmn::SaveImageToBlob(const QString& table, const QString& column,
-                             const QString& keyColumn, const QString& keyValue,
-                             const Picture& picture)
+void TdmCmn::SaveImageToBlob(const QString& table, const QString& column, const QString& keyColumn,
+                             const QString& keyValue, const Picture& picture)
 {
     const QString head = QStringLiteral("update ") + table + QStringLiteral(" set ") + column +
                          QStringLiteral(" = ");
@@ -654,8 +652,7 @@ void TdmCmn::SaveImageToBlob(const QString& table, const QString& column,
 }
 
 bool TdmCmn::LoadImageFromBlob(const QString& table, const QString& column,
-                               const QString& keyColumn, const QString& keyValue,
-                               Picture& picture)
+                               const QString& keyColumn, const QString& keyValue, Picture& picture)
 {
     picture = Picture();
     const QString sql = QStringLiteral("select ") + column + QStringLiteral(" from ") + table +
@@ -675,9 +672,8 @@ bool TdmCmn::LoadImageFromBlob(const QString& table, const QString& column,
     return true;
 }
 
-void TdmCmn::SaveFileToBlob(const QString& table, const QString& column,
-                            const QString& keyColumn, const QString& keyValue,
-                            const QString& filePath)
+void TdmCmn::SaveFileToBlob(const QString& table, const QString& column, const QString& keyColumn,
+                            const QString& keyValue, const QString& filePath)
 {
     const QString head = QStringLiteral("update ") + table + QStringLiteral(" set ") + column +
                          QStringLiteral(" = ");
@@ -694,9 +690,8 @@ void TdmCmn::SaveFileToBlob(const QString& table, const QString& column,
     }
 }
 
-bool TdmCmn::LoadBlobToFile(const QString& table, const QString& column,
-                            const QString& keyColumn, const QString& keyValue,
-                            const QString& filePath)
+bool TdmCmn::LoadBlobToFile(const QString& table, const QString& column, const QString& keyColumn,
+                            const QString& keyValue, const QString& filePath)
 {
     const QString sql = QStringLiteral("select ") + column + QStringLiteral(" from ") + table +
                         QStringLiteral(" where ") + keyColumn + QStringLiteral(" = ") + keyValue;
@@ -705,8 +700,7 @@ bool TdmCmn::LoadBlobToFile(const QString& table, const QString& column,
     if (r.isEmpty() || r.isNull(0, column))
         return false;
     QFile f(filePath);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-        f.write(r.bytes(0, column)) < 0) {
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(r.bytes(0, column)) < 0) {
         throw EInOutError(QStringLiteral("ファイルに書き込めません: %1 (%2)")
                               .arg(QDir::toNativeSeparators(filePath), f.errorString()));
     }

@@ -100,11 +100,11 @@ void TestFbConnection::newDatabaseIsDialect1Utf8()
 {
     FbConnection db;
     db.open(m_path, QStringLiteral("SYSDBA"), QStringLiteral("blueotter"));
-    const FbResult r = db.select(QStringLiteral(
-        "select d.MON$SQL_DIALECT as DIALECT, b.RDB$CHARACTER_SET_NAME as DBCS, "
-        "c.RDB$CHARACTER_SET_NAME as CONNCS from MON$DATABASE d, RDB$DATABASE b, "
-        "MON$ATTACHMENTS a join RDB$CHARACTER_SETS c on a.MON$CHARACTER_SET_ID = "
-        "c.RDB$CHARACTER_SET_ID where a.MON$ATTACHMENT_ID = CURRENT_CONNECTION"));
+    const FbResult r = db.select(
+        QStringLiteral("select d.MON$SQL_DIALECT as DIALECT, b.RDB$CHARACTER_SET_NAME as DBCS, "
+                       "c.RDB$CHARACTER_SET_NAME as CONNCS from MON$DATABASE d, RDB$DATABASE b, "
+                       "MON$ATTACHMENTS a join RDB$CHARACTER_SETS c on a.MON$CHARACTER_SET_ID = "
+                       "c.RDB$CHARACTER_SET_ID where a.MON$ATTACHMENT_ID = CURRENT_CONNECTION"));
     QCOMPARE(r.toInt(0, QStringLiteral("DIALECT")), 1);
     QCOMPARE(r.text(0, QStringLiteral("DBCS")), QStringLiteral("UTF8"));
     QCOMPARE(r.text(0, QStringLiteral("CONNCS")), QStringLiteral("UTF8"));
@@ -120,11 +120,11 @@ void TestFbConnection::valuesRoundTrip_data()
 
     const QString jp = QStringLiteral("山田 太郎 ﾔﾏﾀﾞ やまだ O'Brien");
     QTest::newRow("varchar japanese") << "VARCHAR(100)" << QVariant(jp) << QVariant(jp);
-    QTest::newRow("varchar empty is not null") << "VARCHAR(10)" << QVariant(QString(""))
-                                               << QVariant(QString(""));
+    QTest::newRow("varchar empty is not null")
+        << "VARCHAR(10)" << QVariant(QString("")) << QVariant(QString(""));
     QTest::newRow("null") << "VARCHAR(10)" << QVariant() << QVariant();
-    QTest::newRow("char padded, read trimmed") << "CHAR(5)" << QVariant(QStringLiteral("1"))
-                                               << QVariant(QStringLiteral("1"));
+    QTest::newRow("char padded, read trimmed")
+        << "CHAR(5)" << QVariant(QStringLiteral("1")) << QVariant(QStringLiteral("1"));
     QTest::newRow("integer") << "INTEGER" << QVariant(-123456) << QVariant(-123456);
     QTest::newRow("smallint") << "SMALLINT" << QVariant(2) << QVariant(2);
     QTest::newRow("double") << "DOUBLE PRECISION" << QVariant(0.25) << QVariant(0.25);
@@ -133,8 +133,8 @@ void TestFbConnection::valuesRoundTrip_data()
     QTest::newRow("timestamp") << "TIMESTAMP" << QVariant(dt) << QVariant(dt);
     QTest::newRow("date as timestamp") << "TIMESTAMP" << QVariant(QDate(1980, 1, 2))
                                        << QVariant(QDateTime(QDate(1980, 1, 2), QTime(0, 0)));
-    QTest::newRow("text into integer") << "INTEGER" << QVariant(QStringLiteral("15"))
-                                       << QVariant(15);
+    QTest::newRow("text into integer")
+        << "INTEGER" << QVariant(QStringLiteral("15")) << QVariant(15);
     QTest::newRow("text blob") << "BLOB SUB_TYPE 1" << QVariant(jp) << QVariant(jp);
 }
 
@@ -145,7 +145,8 @@ void TestFbConnection::valuesRoundTrip()
     QFETCH(QVariant, expected);
     FbConnection db;
     db.open(m_path, QStringLiteral("SYSDBA"), QStringLiteral("blueotter"));
-    const QString table = QStringLiteral("T_") + QString::number(QRandomGenerator::global()->generate());
+    const QString table =
+        QStringLiteral("T_") + QString::number(QRandomGenerator::global()->generate());
     db.execute(QStringLiteral("create table %1 (V %2)").arg(table, type));
     db.execute(QStringLiteral("insert into %1 (V) values (?)").arg(table), {value});
     const FbResult r = db.select(QStringLiteral("select V from %1").arg(table));
@@ -201,8 +202,10 @@ void TestFbConnection::errorsCarryLibraryText_data()
 {
     QTest::addColumn<QString>("sql");
     QTest::addColumn<QString>("part");
-    QTest::newRow("syntax") << "selec 1 from RDB$DATABASE" << "Token unknown";
-    QTest::newRow("no table") << "select * from NO_SUCH_TABLE" << "NO_SUCH_TABLE";
+    QTest::newRow("syntax") << "selec 1 from RDB$DATABASE"
+                            << "Token unknown";
+    QTest::newRow("no table") << "select * from NO_SUCH_TABLE"
+                              << "NO_SUCH_TABLE";
     QTest::newRow("too long") << "insert into USER_M (USERID) values ('123456789')"
                               << "string truncation";
 }

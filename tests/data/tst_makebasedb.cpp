@@ -91,9 +91,12 @@ void TestMakeBaseDb::layouts_data()
     QTest::addColumn<bool>("zip");
     const QStringList current{"IDX_CITY_M_CITY_CD", "IDX_CUSTOMER_CUST_TEL_NON",
                               "IDX_POST_M_POST_NO", "IDX_PREF_M_PREF_CD", "IDX_TELS_TEL_NO"};
-    QTest::newRow("current") << QStringList() << "8" << "16000" << current << true;
-    QTest::newRow("oldest") << QStringList{"--oldest"} << "7" << "1020" << QStringList() << true;
-    QTest::newRow("without zip") << QStringList{"--without-zip"} << "8" << "16000"
+    QTest::newRow("current") << QStringList() << "8"
+                             << "16000" << current << true;
+    QTest::newRow("oldest") << QStringList{"--oldest"} << "7"
+                            << "1020" << QStringList() << true;
+    QTest::newRow("without zip") << QStringList{"--without-zip"} << "8"
+                                 << "16000"
                                  << QStringList{"IDX_CUSTOMER_CUST_TEL_NON", "IDX_TELS_TEL_NO"}
                                  << false;
 }
@@ -111,7 +114,9 @@ void TestMakeBaseDb::layouts()
 
     QStringList tables{"CUSTOMER", "INTERFACE", "LOG", "OPTION_M", "PRINT1", "TELS", "USER_M"};
     if (zip)
-        tables << "CITY_M" << "POST_M" << "PREF_M";
+        tables << "CITY_M"
+               << "POST_M"
+               << "PREF_M";
     tables.sort();
     QCOMPARE(rows(file, QStringLiteral("select RDB$RELATION_NAME from RDB$RELATIONS where "
                                        "coalesce(RDB$SYSTEM_FLAG, 0) = 0 order by 1")),

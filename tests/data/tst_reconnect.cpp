@@ -99,7 +99,8 @@ void TestReconnect::reconnectsAfterServerCameBack()
         QSKIP(qPrintable(QStringLiteral("no Firebird server: ") + m_serverWhy));
     TdmCmn dm(m_server->remotePath(m_file));
     const QString message = lostConnectionMessage(dm);
-    QVERIFY2(message.contains(QLatin1String("Error")) && message.contains(QLatin1String("connection")),
+    QVERIFY2(message.contains(QLatin1String("Error")) &&
+                 message.contains(QLatin1String("connection")),
              qPrintable(message));
 
     QCOMPARE(m_server->start(), QString());

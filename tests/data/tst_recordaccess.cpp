@@ -148,10 +148,14 @@ void TestRecordAccess::quoteSql_data()
 {
     QTest::addColumn<QString>("value");
     QTest::addColumn<QString>("quoted");
-    QTest::newRow("plain") << "abc" << "'abc'";
-    QTest::newRow("empty") << "" << "''";
-    QTest::newRow("apostrophe doubled") << "O'Brien" << "'O''Brien'";
-    QTest::newRow("only quotes") << "''" << "''''''";
+    QTest::newRow("plain") << "abc"
+                           << "'abc'";
+    QTest::newRow("empty") << ""
+                           << "''";
+    QTest::newRow("apostrophe doubled") << "O'Brien"
+                                        << "'O''Brien'";
+    QTest::newRow("only quotes") << "''"
+                                 << "''''''";
 }
 
 void TestRecordAccess::quoteSql()
@@ -250,10 +254,14 @@ void TestRecordAccess::customerNumbersWithoutSeparators_data()
 {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("key");
-    QTest::newRow("ascii hyphens removed") << "03-1234-5678" << "0312345678";
-    QTest::newRow("full-width dash stays") << "03－1234－5678" << "03－1234－5678";
-    QTest::newRow("mixed") << "090-1234－5678" << "0901234－5678";
-    QTest::newRow("no separators") << "0312345678" << "0312345678";
+    QTest::newRow("ascii hyphens removed") << "03-1234-5678"
+                                           << "0312345678";
+    QTest::newRow("full-width dash stays") << "03－1234－5678"
+                                           << "03－1234－5678";
+    QTest::newRow("mixed") << "090-1234－5678"
+                           << "0901234－5678";
+    QTest::newRow("no separators") << "0312345678"
+                                   << "0312345678";
 }
 
 void TestRecordAccess::customerNumbersWithoutSeparators()
@@ -279,8 +287,8 @@ void TestRecordAccess::birthday_data()
     QTest::addColumn<QString>("text");
     QTest::newRow("none is null") << QDateTime() << "null";
     QTest::newRow("1980-01-02") << QDateTime(QDate(1980, 1, 2), QTime(0, 0)) << "'1980/01/02'";
-    QTest::newRow("time part dropped") << QDateTime(QDate(2001, 12, 31), QTime(23, 59, 59))
-                                       << "'2001/12/31'";
+    QTest::newRow("time part dropped")
+        << QDateTime(QDate(2001, 12, 31), QTime(23, 59, 59)) << "'2001/12/31'";
 }
 
 void TestRecordAccess::birthday()
@@ -292,8 +300,8 @@ void TestRecordAccess::birthday()
     const int no = m_dm->InsertCustData(c);
     QVERIFY2(logText().contains(QStringLiteral(", ") + text + QStringLiteral(", 2, ")),
              qPrintable(text));
-    const FbResult r = m_dm->query(QStringLiteral("select BIRTH_DT from CUSTOMER where CUST_NO = ") +
-                                   QString::number(no));
+    const FbResult r = m_dm->query(
+        QStringLiteral("select BIRTH_DT from CUSTOMER where CUST_NO = ") + QString::number(no));
     if (birth.isValid())
         QCOMPARE(r.dateTime(0, QStringLiteral("BIRTH_DT")), birth.date().startOfDay());
     else
@@ -306,8 +314,7 @@ void TestRecordAccess::customerLookups()
     m_dm->InsertCustData(c);
     m_dm->InsertTels({QStringLiteral("09011112222"), QStringLiteral("0312345678"),
                       QStringLiteral("佐藤携帯"), QStringLiteral("さとう")});
-    m_dm->InsertTels({QStringLiteral("09033334444"), QString(), QStringLiteral("単独"),
-                      QString()});
+    m_dm->InsertTels({QStringLiteral("09033334444"), QString(), QStringLiteral("単独"), QString()});
     QString key;
     QVERIFY(m_dm->GetCustTelNon(QStringLiteral("09011112222"), key));
     QCOMPARE(key, QStringLiteral("0312345678"));
@@ -366,9 +373,12 @@ void TestRecordAccess::receptionRecords_data()
     QTest::addColumn<QString>("logNo");
     QTest::addColumn<QString>("custNo");
     QTest::addColumn<QString>("text");
-    QTest::newRow("no call, no customer") << "" << "" << kTyped.at(0);
-    QTest::newRow("call 15") << "15" << "3" << kTyped.at(1);
-    QTest::newRow("injection text") << " 7 " << "" << kTyped.at(2);
+    QTest::newRow("no call, no customer") << ""
+                                          << "" << kTyped.at(0);
+    QTest::newRow("call 15") << "15"
+                             << "3" << kTyped.at(1);
+    QTest::newRow("injection text") << " 7 "
+                                    << "" << kTyped.at(2);
 }
 
 void TestRecordAccess::receptionRecords()
@@ -513,15 +523,26 @@ void TestRecordAccess::checkUser_data()
     QTest::addColumn<bool>("valid");
     const QString today = QDate::currentDate().toString(QStringLiteral("yyyy/MM/dd"));
     const QString tomorrow = QDate::currentDate().addDays(1).toString(QStringLiteral("yyyy/MM/dd"));
-    const QString yesterday = QDate::currentDate().addDays(-1).toString(QStringLiteral("yyyy/MM/dd"));
-    QTest::newRow("no limits") << "" << "" << "Pa'ss" << false << true;
-    QTest::newRow("from today") << today << "" << "Pa'ss" << false << true;
-    QTest::newRow("from tomorrow") << tomorrow << "" << "Pa'ss" << false << false;
+    const QString yesterday =
+        QDate::currentDate().addDays(-1).toString(QStringLiteral("yyyy/MM/dd"));
+    QTest::newRow("no limits") << ""
+                               << ""
+                               << "Pa'ss" << false << true;
+    QTest::newRow("from today") << today << ""
+                                << "Pa'ss" << false << true;
+    QTest::newRow("from tomorrow") << tomorrow << ""
+                                   << "Pa'ss" << false << false;
     QTest::newRow("to today") << "" << today << "Pa'ss" << false << false;
     QTest::newRow("to tomorrow") << yesterday << tomorrow << "Pa'ss" << false << true;
-    QTest::newRow("wrong case") << "" << "" << "pa'ss" << false << false;
-    QTest::newRow("quote trick") << "" << "" << "x' or '1'='1" << false << false;
-    QTest::newRow("deleted") << "" << "" << "Pa'ss" << true << false;
+    QTest::newRow("wrong case") << ""
+                                << ""
+                                << "pa'ss" << false << false;
+    QTest::newRow("quote trick") << ""
+                                 << ""
+                                 << "x' or '1'='1" << false << false;
+    QTest::newRow("deleted") << ""
+                             << ""
+                             << "Pa'ss" << true << false;
 }
 
 void TestRecordAccess::checkUser()
@@ -557,11 +578,16 @@ void TestRecordAccess::zipAddress_data()
 {
     QTest::addColumn<QString>("code");
     QTest::addColumn<QString>("address");
-    QTest::newRow("hyphen") << "123-4567" << "東京都千代田区丸の内";
-    QTest::newRow("full-width dash") << "123－4567" << "東京都千代田区丸の内";
-    QTest::newRow("plain") << "1234567" << "東京都千代田区丸の内";
-    QTest::newRow("unknown") << "999-9999" << "";
-    QTest::newRow("quote") << "12'3" << "";
+    QTest::newRow("hyphen") << "123-4567"
+                            << "東京都千代田区丸の内";
+    QTest::newRow("full-width dash") << "123－4567"
+                                     << "東京都千代田区丸の内";
+    QTest::newRow("plain") << "1234567"
+                           << "東京都千代田区丸の内";
+    QTest::newRow("unknown") << "999-9999"
+                             << "";
+    QTest::newRow("quote") << "12'3"
+                           << "";
 }
 
 void TestRecordAccess::zipAddress()
@@ -697,7 +723,8 @@ void TestRecordAccess::writesAreLogged()
                                         "READ_NAME, UPDT) values ('0120''1', '', '名', '',  "
                                         "CURRENT_TIMESTAMP )\r\n")));
     m_dm->UpdateTelMemo(1, QStringLiteral("a"));
-    QVERIFY(logText().contains(QStringLiteral("strSql=update LOG set  TEL_MEMO = 'a' where LOG_NO = 1")));
+    QVERIFY(logText().contains(
+        QStringLiteral("strSql=update LOG set  TEL_MEMO = 'a' where LOG_NO = 1")));
 }
 
 QTEST_GUILESS_MAIN(TestRecordAccess)

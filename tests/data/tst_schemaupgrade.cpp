@@ -22,10 +22,10 @@ const QString kQuestion = QStringLiteral(
     "後で環境設定画面で設定を元に戻すこともできます。");
 
 const QStringList kSearchIndices = {
-    QStringLiteral("IDX_LOG_DT_FROM"),        QStringLiteral("IDX_LOG_TEL_NO"),
-    QStringLiteral("IDX_TELS_CUST_TEL_NON"),  QStringLiteral("IDX_ACCEPT_T_ACT_DT"),
-    QStringLiteral("IDX_ACCEPT_T_CUST_NO"),   QStringLiteral("IDX_ACCEPT_T_RESULT_ID"),
-    QStringLiteral("IDX_ACCEPT_T_TYPE_ID"),   QStringLiteral("IDX_ACCEPT_T_USERID"),
+    QStringLiteral("IDX_LOG_DT_FROM"),       QStringLiteral("IDX_LOG_TEL_NO"),
+    QStringLiteral("IDX_TELS_CUST_TEL_NON"), QStringLiteral("IDX_ACCEPT_T_ACT_DT"),
+    QStringLiteral("IDX_ACCEPT_T_CUST_NO"),  QStringLiteral("IDX_ACCEPT_T_RESULT_ID"),
+    QStringLiteral("IDX_ACCEPT_T_TYPE_ID"),  QStringLiteral("IDX_ACCEPT_T_USERID"),
 };
 
 // Records the notice's life and how many search indices existed at each call.
@@ -172,7 +172,8 @@ void TestSchemaUpgrade::oldestLayoutGoesThroughEveryStep()
 
     // Created tables with their columns in the declared order.
     const QMap<QString, QString> tables{
-        {QStringLiteral("ACCEPT_TYPE"), QStringLiteral("TYPE_ID TYPE_NAME LIST_ID DEL_DT UPUSERID UPDT")},
+        {QStringLiteral("ACCEPT_TYPE"),
+         QStringLiteral("TYPE_ID TYPE_NAME LIST_ID DEL_DT UPUSERID UPDT")},
         {QStringLiteral("ACCEPT_RESULT"),
          QStringLiteral("RESULT_ID RESULT_NAME LIST_ID DEL_DT UPUSERID UPDT")},
         {QStringLiteral("ACCEPT_T"), QStringLiteral("ACT_NO ACT_DT USERID TYPE_ID RESULT_ID TITLE "
@@ -199,16 +200,17 @@ void TestSchemaUpgrade::oldestLayoutGoesThroughEveryStep()
          QStringLiteral("FILE_ID FILE_NAME OUT_FILE LIST_ID DEL_DT UPUSERID UPDT")},
     };
     for (auto it = tables.begin(); it != tables.end(); ++it) {
-        const QStringList cols = column(
-            QStringLiteral("select RDB$FIELD_NAME as C from RDB$RELATION_FIELDS where "
-                           "RDB$RELATION_NAME = '%1' order by RDB$FIELD_POSITION")
-                .arg(it.key()),
-            QStringLiteral("C"));
+        const QStringList cols =
+            column(QStringLiteral("select RDB$FIELD_NAME as C from RDB$RELATION_FIELDS where "
+                                  "RDB$RELATION_NAME = '%1' order by RDB$FIELD_POSITION")
+                       .arg(it.key()),
+                   QStringLiteral("C"));
         QCOMPARE(cols.join(QLatin1Char(' ')), it.value());
     }
     // Widths of a few created columns.
     QCOMPARE(m_dm->GetColumnLength(QStringLiteral("ACCEPT_T"), QStringLiteral("USERID")), 8 * 4);
-    QCOMPARE(m_dm->GetColumnLength(QStringLiteral("ACCEPT_TYPE"), QStringLiteral("TYPE_ID")), 4 * 4);
+    QCOMPARE(m_dm->GetColumnLength(QStringLiteral("ACCEPT_TYPE"), QStringLiteral("TYPE_ID")),
+             4 * 4);
     QCOMPARE(m_dm->GetColumnLength(QStringLiteral("CUSTOMER"), QStringLiteral("MAP_URL")), 600 * 4);
     // Altered and added columns of the supplied tables.
     QVERIFY(m_dm->GetColumnLength(QStringLiteral("LOG"), QStringLiteral("TEL_MEMO")) >= 4000);
@@ -221,10 +223,10 @@ void TestSchemaUpgrade::oldestLayoutGoesThroughEveryStep()
     QCOMPARE(m_dm->GetColumnLength(QStringLiteral("INTERFACE"), QStringLiteral("TEXT_DT")), 4);
 
     // Generators and indices, with their columns.
-    const QStringList gens = column(
-        QStringLiteral("select RDB$GENERATOR_NAME as G from RDB$GENERATORS where "
-                       "RDB$GENERATOR_NAME starting with 'SEQ_' order by 1"),
-        QStringLiteral("G"));
+    const QStringList gens =
+        column(QStringLiteral("select RDB$GENERATOR_NAME as G from RDB$GENERATORS where "
+                              "RDB$GENERATOR_NAME starting with 'SEQ_' order by 1"),
+               QStringLiteral("G"));
     QCOMPARE(gens, (QStringList{"SEQ_ACCEPT_NO", "SEQ_CUST_NO", "SEQ_FILE_ID", "SEQ_LOG_NO",
                                 "SEQ_PLAN_ID"}));
     const QStringList indices = column(
@@ -268,8 +270,8 @@ void TestSchemaUpgrade::oldestLayoutGoesThroughEveryStep()
     QCOMPARE(m_prompter->shown.first().icon, PromptIcon::Information);
     QCOMPARE(m_prompter->shown.first().buttons, PromptButtons::YesNo);
     QCOMPARE(m_notice->events,
-             (QStringList{"show:0", "pending:1", "pending:2", "pending:3", "pending:4",
-                          "pending:5", "pending:6", "pending:7", "pending:8", "close"}));
+             (QStringList{"show:0", "pending:1", "pending:2", "pending:3", "pending:4", "pending:5",
+                          "pending:6", "pending:7", "pending:8", "close"}));
     QVERIFY(zipLookupAvailable);
     QVERIFY(gConfig.useAccept);
 }
@@ -313,9 +315,11 @@ void TestSchemaUpgrade::receptionQuestion_data()
     QTest::newRow("yes switches on") << "[BASIC]\nUSE_ACCEPT=0\n" << yes << true << true;
     QTest::newRow("no switches off") << "[BASIC]\nUSE_ACCEPT=1\n" << no << true << false;
     QTest::newRow("link enabled: not asked, stays on")
-        << "[LINK]\nENABLED=1\n[BASIC]\nUSE_ACCEPT=1\n" << no << false << true;
+        << "[LINK]\nENABLED=1\n[BASIC]\nUSE_ACCEPT=1\n"
+        << no << false << true;
     QTest::newRow("link enabled: not asked, stays off")
-        << "[LINK]\nENABLED=1\n[BASIC]\nUSE_ACCEPT=0\n" << yes << false << false;
+        << "[LINK]\nENABLED=1\n[BASIC]\nUSE_ACCEPT=0\n"
+        << yes << false << false;
 }
 
 void TestSchemaUpgrade::receptionQuestion()
@@ -332,7 +336,7 @@ void TestSchemaUpgrade::receptionQuestion()
     // For this run only: the file keeps its value.
     QCOMPARE(readSetting(QStringLiteral("BASIC"), QStringLiteral("USE_ACCEPT")),
              ini.contains(QStringLiteral("USE_ACCEPT=1")) ? QStringLiteral("1")
-                                                         : QStringLiteral("0"));
+                                                          : QStringLiteral("0"));
 }
 
 void TestSchemaUpgrade::portRowsFromConfiguration_data()
@@ -370,10 +374,14 @@ void TestSchemaUpgrade::columnWidths_data()
     QTest::addColumn<bool>("portAltered");
     QTest::addColumn<bool>("memoAltered");
     // Lengths are bytes: a UTF8 VARCHAR(1000) is exactly 4000 bytes.
-    QTest::newRow("oldest") << "SMALLINT" << "VARCHAR(255)" << true << true;
-    QTest::newRow("integer, exactly 4000") << "INTEGER" << "VARCHAR(1000)" << false << false;
-    QTest::newRow("smallint, 3996") << "SMALLINT" << "VARCHAR(999)" << true << true;
-    QTest::newRow("integer, wider") << "INTEGER" << "VARCHAR(4000)" << false << false;
+    QTest::newRow("oldest") << "SMALLINT"
+                            << "VARCHAR(255)" << true << true;
+    QTest::newRow("integer, exactly 4000") << "INTEGER"
+                                           << "VARCHAR(1000)" << false << false;
+    QTest::newRow("smallint, 3996") << "SMALLINT"
+                                    << "VARCHAR(999)" << true << true;
+    QTest::newRow("integer, wider") << "INTEGER"
+                                    << "VARCHAR(4000)" << false << false;
 }
 
 void TestSchemaUpgrade::columnWidths()
@@ -391,8 +399,9 @@ void TestSchemaUpgrade::columnWidths()
     const QString log = logText();
     QCOMPARE(log.contains(QStringLiteral("ALTER TABLE LOG ALTER COLUMN PORT_NO TYPE integer")),
              portAltered);
-    QCOMPARE(log.contains(QStringLiteral("ALTER TABLE LOG ALTER COLUMN TEL_MEMO TYPE VARCHAR(4000)")),
-             memoAltered);
+    QCOMPARE(
+        log.contains(QStringLiteral("ALTER TABLE LOG ALTER COLUMN TEL_MEMO TYPE VARCHAR(4000)")),
+        memoAltered);
     const int memoAfter = m_dm->GetColumnLength(QStringLiteral("LOG"), QStringLiteral("TEL_MEMO"));
     QCOMPARE(memoAfter, memoAltered ? 16000 : memoBefore);
 }
@@ -402,8 +411,8 @@ void TestSchemaUpgrade::zipLookup_data()
     QTest::addColumn<int>("layout");
     QTest::addColumn<bool>("available");
     QTest::newRow("with PREF_M") << static_cast<int>(FreshDatabase::Layout::Oldest) << true;
-    QTest::newRow("without PREF_M") << static_cast<int>(FreshDatabase::Layout::OldestWithoutZip)
-                                    << false;
+    QTest::newRow("without PREF_M")
+        << static_cast<int>(FreshDatabase::Layout::OldestWithoutZip) << false;
 }
 
 void TestSchemaUpgrade::zipLookup()
@@ -423,8 +432,8 @@ void TestSchemaUpgrade::failureShowsMessageAndCloses()
     QVERIFY(!dm.InitTables(&error));
     QCOMPARE(m_prompter->shown.size(), 1);
     QCOMPARE(m_prompter->shown.first().icon, PromptIcon::Error);
-    const QString prefix = QStringLiteral(
-        "データベースへの接続に失敗しました。\r\nribbota3.iniファイルの設定を確認してください。\r\n");
+    const QString prefix = QStringLiteral("データベースへの接続に失敗しました。\r\nribbota3."
+                                          "iniファイルの設定を確認してください。\r\n");
     QVERIFY(m_prompter->texts().first().startsWith(prefix));
     // Followed by the failure's own message.
     QVERIFY2(m_prompter->texts().first().contains(QStringLiteral("RIBBODB.FDB")),
