@@ -6,11 +6,13 @@
 #include "app/Prompter.h"
 #include "calls/CommandMessage.h"
 #include "data/Records.h"
+#include "data/SqlText.h"
 #include "data/TdmCmn.h"
 #include "devices/MobileSupervisor.h"
 #include "devices/TTellAccess.h"
 
 #include <QCoreApplication>
+#include <QScopeGuard>
 #include <QThread>
 #include <QTimer>
 
@@ -47,6 +49,13 @@ CallCenter::CallCenter(TdmCmn& db, std::unique_ptr<SpeechEngine> engine, QObject
     connect(m_supervisor.get(), &MobileSupervisor::incomingCall, this,
             [this](const QString& telNo, const QString& logNo, int portNo,
                    const QString& readName) { StartTelThread(telNo, logNo, readName, portNo); });
+    m_journalTimer.setInterval(5000);
+    connect(&m_journalTimer, &QTimer::timeout, this, [this] {
+        if (!m_processing)
+            flushJournal();
+    });
+    if (!m_journal.isEmpty())
+        m_journalTimer.start(); // calls left from an earlier run
 }
 
 CallCenter::~CallCenter() = default;
@@ -158,43 +167,29 @@ int CallCenter::TelReceiveProc(const QString& telNo, const QString& logNoIn, int
         if (!getTelsWithRetry(number, tels))
             tels = TTels();
     } else {
-        const bool found = getTelsWithRetry(number, tels);
-        if (found) {
-            completeCustomer(telNo, tels);
-        } else {
-            writeLog(QStringLiteral("not found tel"));
-            QString name, kana;
-            bool known = false;
+        // Calls kept from a time the database was away go first, in their order.
+        bool stored = false;
+        if (m_journal.isEmpty() || flushJournal()) {
             try {
-                known = m_db.GetCustInfo(number, name, kana);
-            } catch (const std::exception&) {
-                known = false;
+                written = writeCall(number, callTime, kIncoming, portNo, tels);
+                stored = true;
+            } catch (const std::exception& e) {
+                journalCall(number, callTime, kIncoming, portNo, exceptionMessage(e));
             }
-            if (!known) {
-                name = gConfig.unknownName;
-                kana = gConfig.unknownKana;
-            }
-            tels.TEL_NO = number;
-            tels.CUST_TEL_NON = number;
-            tels.CALLER = name;
-            tels.READ_NAME = kana;
-            m_db.InsertTels(tels);
+        } else {
+            journalCall(number, callTime, kIncoming, portNo, QStringLiteral("journal waiting"));
         }
-        writeLog(QStringLiteral("CustTelNon=") + tels.CUST_TEL_NON + QStringLiteral(", Caller=") +
-                 tels.CALLER + QStringLiteral(", ReadName=") + tels.READ_NAME);
-        TLog log;
-        log.DT_FROM = callTime;
-        log.TEL_NO = number;
-        log.TEL_TYPE = kIncoming;
-        log.TEL_TERM = zeroTime();
-        log.TEL_TIME = 0;
-        log.PORT_NO = portNo;
-        written = m_db.InsertLog(log);
-        logNo = QString::number(written);
-        writeLog(QStringLiteral("LogNo1=") + logNo);
-        if (gConfig.lanMode)
-            Q_EMIT lanTelMessage(QStringLiteral("TEL") + telNo + QLatin1Char(',') + logNo +
-                                 QLatin1Char(',') + QString::number(portNo));
+        if (tels.CALLER.isEmpty()) {
+            tels.CALLER = gConfig.unknownName;
+            tels.READ_NAME = gConfig.unknownKana;
+        }
+        if (stored) {
+            logNo = QString::number(written);
+            writeLog(QStringLiteral("LogNo1=") + logNo);
+            if (gConfig.lanMode)
+                Q_EMIT lanTelMessage(QStringLiteral("TEL") + telNo + QLatin1Char(',') + logNo +
+                                     QLatin1Char(',') + QString::number(portNo));
+        }
     }
 
     // Calls of ports this workstation does not follow are only listed.
@@ -202,13 +197,13 @@ int CallCenter::TelReceiveProc(const QString& telNo, const QString& logNoIn, int
         writeLog(QStringLiteral("PortNo=") + QString::number(portNo));
         if (!gConfig.targetPorts.contains(QString::number(portNo))) {
             writeLog(QStringLiteral("着信対象外ポートのため着信表示処理しない"));
-            Q_EMIT refreshRequested(TUpTable::of({0, 1}));
+            safeRefresh(TUpTable::of({0, 1}));
             return written;
         }
     }
 
     Q_EMIT dateToToday();
-    Q_EMIT refreshRequested(TUpTable::of({0, 1}));
+    safeRefresh(TUpTable::of({0, 1}));
     Q_EMIT callerShown(telNo, tels.CALLER);
     if (!gConfig.jouchu) {
         writeLog(QStringLiteral("GisJouchu=false"));
@@ -307,15 +302,41 @@ void CallCenter::CallDataInsert(const QString& telNo, int portNo)
 {
     writeLog(QStringLiteral("TfrmMain.CallDataInsert TelNo=") + telNo + QStringLiteral(" PortNo=") +
              QString::number(portNo));
+    const QDateTime now = QDateTime::currentDateTime();
     TTels tels;
-    if (m_db.GetTels(telNo, tels)) {
-        completeCustomer(telNo, tels);
+    if (m_journal.isEmpty() || flushJournal()) {
+        try {
+            writeCall(telNo, now, kOutgoing, portNo, tels);
+        } catch (const std::exception& e) {
+            journalCall(telNo, now, kOutgoing, portNo, exceptionMessage(e));
+        }
+    } else {
+        journalCall(telNo, now, kOutgoing, portNo, QStringLiteral("journal waiting"));
+    }
+    Q_EMIT dateToToday();
+    safeRefresh(TUpTable::of({0, 1}));
+    QString name = tels.CALLER;
+    try {
+        name = GetCallerName(telNo);
+    } catch (const std::exception&) {
+    }
+    Q_EMIT callerShown(telNo, name);
+    writeLog(QStringLiteral("TfrmMain.CallDataInsert end"));
+}
+
+int CallCenter::writeCall(const QString& number, const QDateTime& when, const QString& type,
+                          int portNo, TTels& tels, bool once)
+{
+    const bool found =
+        type == kIncoming ? getTelsWithRetry(number, tels) : m_db.GetTels(number, tels);
+    if (found) {
+        completeCustomer(number, tels);
     } else {
         writeLog(QStringLiteral("not found tel"));
         QString name, kana;
         bool known = false;
         try {
-            known = m_db.GetCustInfo(telNo, name, kana);
+            known = m_db.GetCustInfo(number, name, kana);
         } catch (const std::exception&) {
             known = false;
         }
@@ -323,25 +344,87 @@ void CallCenter::CallDataInsert(const QString& telNo, int portNo)
             name = gConfig.unknownName;
             kana = gConfig.unknownKana;
         }
-        tels.TEL_NO = telNo;
-        tels.CUST_TEL_NON = telNo;
+        tels.TEL_NO = number;
+        tels.CUST_TEL_NON = number;
         tels.CALLER = name;
         tels.READ_NAME = kana;
         m_db.InsertTels(tels);
     }
     writeLog(QStringLiteral("CustTelNon=") + tels.CUST_TEL_NON + QStringLiteral(", Caller=") +
              tels.CALLER + QStringLiteral(", ReadName=") + tels.READ_NAME);
+    if (once) {
+        const QString sql = QStringLiteral("select LOG_NO from LOG where DT_FROM = ") +
+                            sqlDateTime(when) + QStringLiteral(" and TEL_NO = ") +
+                            QuoteSql(number) + QStringLiteral(" and TEL_TYPE = ") + QuoteSql(type) +
+                            QStringLiteral(" and PORT_NO = ") + QString::number(portNo);
+        writeLog(QStringLiteral("strSql=") + sql);
+        const FbResult r = m_db.query(sql);
+        if (!r.isEmpty())
+            return r.toInt(0, QStringLiteral("LOG_NO"));
+    }
     TLog log;
-    log.DT_FROM = QDateTime::currentDateTime();
-    log.TEL_NO = telNo;
-    log.TEL_TYPE = kOutgoing;
+    log.DT_FROM = when;
+    log.TEL_NO = number;
+    log.TEL_TYPE = type;
     log.TEL_TERM = zeroTime();
+    log.TEL_TIME = 0;
     log.PORT_NO = portNo;
-    m_db.InsertLog(log);
-    Q_EMIT dateToToday();
-    Q_EMIT refreshRequested(TUpTable::of({0, 1}));
-    Q_EMIT callerShown(telNo, GetCallerName(telNo));
-    writeLog(QStringLiteral("TfrmMain.CallDataInsert end"));
+    return m_db.InsertLog(log);
+}
+
+void CallCenter::journalCall(const QString& number, const QDateTime& when, const QString& type,
+                             int portNo, const QString& why)
+{
+    writeLogAlways(QStringLiteral("call kept in the journal (") + why + QStringLiteral("): ") +
+                   type + QLatin1Char(' ') + number + QStringLiteral(" port ") +
+                   QString::number(portNo) + QLatin1Char(' ') + when.toString(Qt::ISODate));
+    try {
+        m_journal.append({CallJournal::newId(), when, number, type, portNo});
+    } catch (const std::exception& e) {
+        writeLogAlways(QStringLiteral("call lost, journal not writable: ") + exceptionMessage(e));
+    }
+    m_journalTimer.start();
+}
+
+bool CallCenter::flushJournal()
+{
+    if (m_flushing)
+        return false;
+    m_flushing = true;
+    const auto done = qScopeGuard([this] { m_flushing = false; });
+    const QList<CallJournal::Entry> entries = m_journal.pending();
+    if (entries.isEmpty()) {
+        m_journalTimer.stop();
+        m_journal.removeIfDone();
+        return true;
+    }
+    for (const CallJournal::Entry& e : entries) {
+        try {
+            TTels tels;
+            const int logNo = writeCall(e.telNo, e.dt, e.type, e.portNo, tels, true);
+            m_journal.markDone(e.id);
+            writeLogAlways(QStringLiteral("journal call written: LOG_NO=") +
+                           QString::number(logNo));
+        } catch (const std::exception& ex) {
+            writeLog(QStringLiteral("journal still waiting: ") + exceptionMessage(ex));
+            m_journalTimer.start();
+            return false;
+        }
+    }
+    m_journal.removeIfDone();
+    m_journalTimer.stop();
+    safeRefresh(TUpTable::of({0, 1}));
+    return true;
+}
+
+void CallCenter::safeRefresh(const TUpTable& request)
+{
+    // The list follows the database; while the database is away the call goes on without it.
+    try {
+        Q_EMIT refreshRequested(request);
+    } catch (const std::exception& e) {
+        writeLogAlways(QStringLiteral("refresh failed: ") + exceptionMessage(e));
+    }
 }
 
 void CallCenter::DisconnectLine()

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "calls/CallJournal.h"
 #include "calls/Speaker.h"
 #include "calls/TUpTable.h"
 
 #include <QDateTime>
 #include <QObject>
 #include <QString>
+#include <QTimer>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -69,6 +71,12 @@ public:
     void CallDataInsert(const QString& telNo, int portNo);
     void DisconnectLine();
 
+    // ---- calls the database could not take
+    // Writes the journal's calls to the database in arrival order; true when none is left.
+    // Runs before every call, after a reconnect, and every few seconds while calls wait.
+    bool flushJournal();
+    CallJournal& journal() { return m_journal; }
+
     // ---- command messages (the command channel)
     void OnDemoActivate(quint32 dwData, const QByteArray& data);
 
@@ -91,6 +99,15 @@ Q_SIGNALS:
 
 private:
     bool getTelsWithRetry(const QString& number, TTels& tels);
+    // Phone book and call history of one call; returns the LOG_NO. Throws on a database error
+    // (tels holds what was found by then). With `once`, a call already in LOG is not written
+    // again (a journal entry whose done marker was lost).
+    int writeCall(const QString& number, const QDateTime& when, const QString& type, int portNo,
+                  TTels& tels, bool once = false);
+    // Keeps a call the database did not take.
+    void journalCall(const QString& number, const QDateTime& when, const QString& type, int portNo,
+                     const QString& why);
+    void safeRefresh(const TUpTable& request);
     void completeCustomer(const QString& telNo, TTels& tels);
     bool refreshRunning();
 
@@ -100,4 +117,7 @@ private:
     mutable std::mutex m_queueLock;
     std::deque<IncomingCall> m_queue;
     bool m_processing = false;
+    CallJournal m_journal;
+    QTimer m_journalTimer;
+    bool m_flushing = false;
 };
