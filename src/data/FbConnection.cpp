@@ -168,9 +168,10 @@ void FbConnection::execute(const QString& sql, const QVariantList& params)
     tr.commit();
 }
 
-FbResult FbConnection::select(const QString& sql, const QVariantList& params)
+FbResult FbConnection::select(const QString& sql, const QVariantList& params, bool readOnly)
 {
-    FbTransaction tr(*this);
+    FbTransaction tr(*this,
+                     readOnly ? FbTransaction::Access::ReadOnly : FbTransaction::Access::ReadWrite);
     FbResult r = tr.select(sql, params);
     tr.commit();
     return r;

@@ -15,8 +15,10 @@ class IAttachment;
 // connection character set is UTF8 and every statement is prepared in SQL dialect 1.
 //
 // execute() and select() run one statement in a transaction of its own that commits when
-// the statement completes (and rolls back when it fails); FbTransaction and FbStatement give
-// control over both where many statements belong together.
+// the statement completes (and rolls back when it fails); select() reads in a read-only
+// transaction unless told otherwise (a statement that takes a generator value needs a
+// read-write one). FbTransaction and FbStatement give control over both where many statements
+// belong together.
 class FbConnection
 {
 public:
@@ -59,7 +61,7 @@ public:
     static Validation validate(const QString& path, const QString& user, const QString& password);
 
     void execute(const QString& sql, const QVariantList& params = {});
-    FbResult select(const QString& sql, const QVariantList& params = {});
+    FbResult select(const QString& sql, const QVariantList& params = {}, bool readOnly = true);
 
     Firebird::IAttachment* attachment() const { return m_attachment.get(); }
 

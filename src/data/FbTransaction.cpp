@@ -11,14 +11,14 @@
 
 using namespace Firebird;
 
-FbTransaction::FbTransaction(FbConnection& connection) : m_connection(connection)
+FbTransaction::FbTransaction(FbConnection& connection, Access access) : m_connection(connection)
 {
     if (!connection.isOpen())
         throw FbError(QStringLiteral("Database not connected"));
     FbStatus st;
     IXpbBuilder* tpb = FbEnvironment::util()->getXpbBuilder(st.get(), IXpbBuilder::TPB, nullptr, 0);
     st.check();
-    tpb->insertTag(st.get(), isc_tpb_write);
+    tpb->insertTag(st.get(), access == Access::ReadOnly ? isc_tpb_read : isc_tpb_write);
     tpb->insertTag(st.get(), isc_tpb_read_committed);
     tpb->insertTag(st.get(), isc_tpb_rec_version);
     tpb->insertTag(st.get(), isc_tpb_wait);

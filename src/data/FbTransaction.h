@@ -13,10 +13,20 @@ class ITransaction;
 
 // A read-committed transaction that waits up to ten seconds for a record lock. Rolled back
 // when it goes without having been committed.
+//
+// A read-only one costs the database nothing to start and to commit (a read-write transaction
+// writes the transaction inventory at its commit, which is a synchronous disk write when the
+// database has forced writes on), so reads use one.
 class FbTransaction
 {
 public:
-    explicit FbTransaction(FbConnection& connection);
+    enum class Access
+    {
+        ReadWrite,
+        ReadOnly
+    };
+
+    explicit FbTransaction(FbConnection& connection, Access access = Access::ReadWrite);
     ~FbTransaction();
     FbTransaction(const FbTransaction&) = delete;
     FbTransaction& operator=(const FbTransaction&) = delete;

@@ -224,8 +224,10 @@ int TdmCmn::GetColumnLength(const QString& table, const QString& column)
 int TdmCmn::GetGenId(const QString& generator)
 {
     writeLog(QStringLiteral("TdmCmn.GetGenId"));
-    const FbResult r = fncSelect(QStringLiteral("select gen_id(") + generator +
-                                 QStringLiteral(",1) as GENID FROM RDB$DATABASE"));
+    // Taking a generator value is a write.
+    const FbResult r = connection().select(QStringLiteral("select gen_id(") + generator +
+                                               QStringLiteral(",1) as GENID FROM RDB$DATABASE"),
+                                           {}, false);
     if (r.isEmpty())
         return -1;
     return static_cast<int>(r.value(0, QStringLiteral("GENID")).toLongLong());

@@ -1,0 +1,350 @@
+// Times the record operations the program runs on every call and in its main lists, on a
+// large database, beside the same statements run by isql-fb in the same run.
+//
+//   bench-data PATH [--repeat N] [--isql PROGRAM]
+//
+// PATH is a database made by "datagen PATH --scale bench" (1,000,000 calls, 100,000 customers
+// and phone book entries). The database is opened embedded, so isql-fb runs while this program
+// has it closed. The call inserts add rows to the database.
+
+#include "app/Config.h"
+#include "app/Errors.h"
+#include "app/OpLog.h"
+#include "app/Prompter.h"
+#include "data/FbConnection.h"
+#include "data/SqlText.h"
+#include "data/TdmCmn.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <algorithm>
+#include <functional>
+
+namespace {
+
+struct Operation
+{
+    QString name;
+    // Runs the operation for key i the way the program does.
+    std::function<void(int)> run;
+    // The statements isql-fb runs for key i (each ends with ";").
+    std::function<QString(int)> sql;
+};
+
+struct Timing
+{
+    double mean = 0;
+    double median = 0;
+};
+
+Timing timeIt(const std::function<void(int)>& run, int warmUp, int n)
+{
+    for (int i = 0; i < warmUp; ++i)
+        run(i);
+    std::vector<double> us;
+    us.reserve(static_cast<size_t>(n));
+    QElapsedTimer t;
+    for (int i = 0; i < n; ++i) {
+        t.start();
+        run(warmUp + i);
+        us.push_back(static_cast<double>(t.nsecsElapsed()) / 1000.0);
+    }
+    Timing r;
+    for (double v : us)
+        r.mean += v;
+    r.mean /= n;
+    std::sort(us.begin(), us.end());
+    r.median = us[us.size() / 2];
+    return r;
+}
+
+struct IsqlTiming
+{
+    double statementMean = 0; // from SET STATS "Elapsed time", per measured statement
+    double wallMean = 0;      // the whole isql run less the run without the measured statements
+    QString error;
+};
+
+// Runs a script through isql-fb and returns the wall time in microseconds.
+double runIsql(const QString& isql, const QString& path, const QString& script, QString* output,
+               QString* error)
+{
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    QElapsedTimer t;
+    t.start();
+    p.start(isql, {QStringLiteral("-q"), QStringLiteral("-user"), TdmCmn::kUser,
+                   QStringLiteral("-password"), TdmCmn::kPassword, path});
+    p.write(script.toUtf8());
+    p.closeWriteChannel();
+    if (!p.waitForFinished(600000)) {
+        *error = QStringLiteral("isql-fb did not finish");
+        return 0;
+    }
+    const double us = static_cast<double>(t.nsecsElapsed()) / 1000.0;
+    *output = QString::fromUtf8(p.readAll());
+    if (p.exitCode() != 0 || output->contains(QLatin1String("Statement failed")))
+        *error = output->left(300);
+    return us;
+}
+
+IsqlTiming timeIsql(const QString& isql, const QString& path, const Operation& op, int warmUp,
+                    int n)
+{
+    QString warm = QStringLiteral("SET SQL DIALECT 1;\nSET NAMES UTF8;\n");
+    for (int i = 0; i < warmUp; ++i)
+        warm += op.sql(i) + QLatin1Char('\n');
+    QString measured = QStringLiteral("SET STATS ON;\n");
+    for (int i = 0; i < n; ++i)
+        measured += op.sql(warmUp + i) + QLatin1Char('\n');
+    IsqlTiming r;
+    QString out;
+    const double base = runIsql(isql, path, warm + QStringLiteral("QUIT;\n"), &out, &r.error);
+    if (!r.error.isEmpty())
+        return r;
+    const double all =
+        runIsql(isql, path, warm + measured + QStringLiteral("QUIT;\n"), &out, &r.error);
+    if (!r.error.isEmpty())
+        return r;
+    r.wallMean = (all - base) / n;
+    static const QRegularExpression elapsed(QStringLiteral("Elapsed time\\s*=\\s*([0-9.]+)"));
+    double sum = 0;
+    for (auto it = elapsed.globalMatch(out); it.hasNext();)
+        sum += it.next().captured(1).toDouble();
+    r.statementMean = sum * 1e6 / n;
+    return r;
+}
+
+QStringList column(TdmCmn& dm, const QString& sql)
+{
+    const FbResult r = dm.query(sql);
+    QStringList out;
+    out.reserve(r.rowCount());
+    for (int i = 0; i < r.rowCount(); ++i)
+        out << r.text(i, r.columns().first());
+    return out;
+}
+
+// n keys drawn from the list (with repeats when it is short).
+QStringList sample(const QStringList& all, int n)
+{
+    QStringList out;
+    if (all.isEmpty())
+        return out;
+    for (int i = 0; i < n; ++i)
+        out << all.at(QRandomGenerator::global()->bounded(static_cast<int>(all.size())));
+    return out;
+}
+
+QString fixed(double v, int width)
+{
+    return QStringLiteral("%1").arg(v, width, 'f', 1);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    QStringList args = app.arguments().mid(1);
+    int repeat = 1000;
+    QString isql = QStandardPaths::findExecutable(QStringLiteral("isql-fb"));
+    QString path;
+    for (int i = 0; i < args.size(); ++i) {
+        if (args.at(i) == QLatin1String("--repeat") && i + 1 < args.size())
+            repeat = std::max(10, args.at(++i).toInt());
+        else if (args.at(i) == QLatin1String("--isql") && i + 1 < args.size())
+            isql = args.at(++i);
+        else if (!args.at(i).startsWith(QLatin1String("--")) && path.isEmpty())
+            path = args.at(i);
+        else
+            path.clear(), i = static_cast<int>(args.size());
+    }
+    if (path.isEmpty() || !QFileInfo::exists(path)) {
+        err << "使い方: bench-data PATH [--repeat N] [--isql PROGRAM]\n"
+               "  PATH は datagen PATH --scale bench で作成したデータベース\n";
+        return 2;
+    }
+
+    QTemporaryDir appData;
+    qputenv("RIBBOTA3_APPDATA", QFile::encodeName(appData.path()));
+    try {
+        createFolders();
+        loadSettings();
+        // Measures the data layer, not the log file.
+        detailedLogging = false;
+        ScriptedPrompter quiet;
+        PrompterScope scope(&quiet);
+        TdmCmn dm(path);
+
+        out << "データベース: " << path << Qt::endl;
+        for (const char* t : {"LOG", "TELS", "CUSTOMER", "ACCEPT_T"}) {
+            out << "  " << t << ": "
+                << dm.query(QStringLiteral("select count(*) as N from ") + QLatin1String(t))
+                       .toInt(0, QStringLiteral("N"))
+                << " 件" << Qt::endl;
+        }
+
+        const int warmUp = std::max(10, repeat / 10);
+        const int n = repeat;
+        const int keys = warmUp + n;
+        const QStringList tels =
+            sample(column(dm, QStringLiteral("select TEL_NO from TELS")), keys);
+        const QStringList custKeys =
+            sample(column(dm, QStringLiteral("select CUST_TEL_NON from CUSTOMER")), keys);
+        const QStringList acts =
+            sample(column(dm, QStringLiteral("select ACT_NO from ACCEPT_T")), keys);
+        const QStringList days = sample(
+            column(dm, QStringLiteral("select DT_FROM from LOG where mod(LOG_NO, 997) = 0")), keys);
+        const QStringList callers = sample(
+            column(dm, QStringLiteral("select TEL_NO from LOG where mod(LOG_NO, 499) = 0")), keys);
+        if (tels.isEmpty() || custKeys.isEmpty() || acts.isEmpty() || days.isEmpty()) {
+            err << "データが足りません。datagen で作成してください。" << Qt::endl;
+            return 1;
+        }
+        const auto day = [&days](int i) {
+            return QDateTime::fromString(days.at(i), QStringLiteral("yyyy/MM/dd HH:mm:ss"));
+        };
+        const QString dayLogSql = QStringLiteral(
+            "select l.LOG_NO, l.DT_FROM, l.TEL_NO, l.TEL_TYPE, l.TEL_MEMO, t.CALLER from LOG l "
+            "left join TELS t on t.TEL_NO = l.TEL_NO where l.DT_FROM >= %1 and l.DT_FROM < %2 "
+            "order by l.DT_FROM");
+
+        TLog call;
+        call.TEL_TYPE = QStringLiteral("着信");
+        call.TEL_TERM = QStringLiteral("0:00:00");
+        call.PORT_NO = 5678;
+
+        const QList<Operation> ops{
+            {QStringLiteral("GetTels (TELS.TEL_NO)"),
+             [&](int i) {
+                 TTels t;
+                 dm.GetTels(tels.at(i), t);
+             },
+             [&](int i) {
+                 return QStringLiteral("select * from TELS where TEL_NO =") + QuoteSql(tels.at(i)) +
+                        QLatin1Char(';');
+             }},
+            {QStringLiteral("GetCustTelNon (TELS+CUSTOMER)"),
+             [&](int i) {
+                 QString k;
+                 dm.GetCustTelNon(tels.at(i), k);
+             },
+             [&](int i) {
+                 return QStringLiteral("select c.CUST_TEL_NON from CUSTOMER c, TELS t where "
+                                       "t.TEL_NO =") +
+                        QuoteSql(tels.at(i)) +
+                        QStringLiteral(" and t.CUST_TEL_NON = c.CUST_TEL_NON;");
+             }},
+            {QStringLiteral("GetCustData (CUSTOMER.CUST_TEL_NON)"),
+             [&](int i) {
+                 TCust c;
+                 dm.GetCustData(custKeys.at(i), c);
+             },
+             [&](int i) {
+                 return QStringLiteral("select * from CUSTOMER where CUST_TEL_NON =") +
+                        QuoteSql(custKeys.at(i)) + QLatin1Char(';');
+             }},
+            {QStringLiteral("GetCustInfo (CUSTOMER.CUST_TEL_NON)"),
+             [&](int i) {
+                 QString a, b;
+                 dm.GetCustInfo(custKeys.at(i), a, b);
+             },
+             [&](int i) {
+                 return QStringLiteral("select CUST_TEL_NON, CUST_NAME, CUST_KANA from CUSTOMER "
+                                       "where CUST_TEL_NON = ") +
+                        QuoteSql(custKeys.at(i)) + QLatin1Char(';');
+             }},
+            {QStringLiteral("電話番号一覧 (TELS.CUST_TEL_NON)"),
+             [&](int i) {
+                 dm.query(QStringLiteral("select * from TELS where CUST_TEL_NON = ") +
+                          QuoteSql(custKeys.at(i)));
+             },
+             [&](int i) {
+                 return QStringLiteral("select * from TELS where CUST_TEL_NON = ") +
+                        QuoteSql(custKeys.at(i)) + QLatin1Char(';');
+             }},
+            {QStringLiteral("GetAcceptData (ACCEPT_T.ACT_NO)"),
+             [&](int i) {
+                 TAccept a;
+                 dm.GetAcceptData(acts.at(i).toInt(), a);
+             },
+             [&](int i) {
+                 return QStringLiteral("select * from ACCEPT_T where ACT_NO =") + acts.at(i) +
+                        QLatin1Char(';');
+             }},
+            {QStringLiteral("番号の通話履歴 (LOG.TEL_NO)"),
+             [&](int i) {
+                 dm.query(QStringLiteral("select * from LOG where TEL_NO = ") +
+                          QuoteSql(callers.at(i)) + QStringLiteral(" order by DT_FROM desc"));
+             },
+             [&](int i) {
+                 return QStringLiteral("select * from LOG where TEL_NO = ") +
+                        QuoteSql(callers.at(i)) + QStringLiteral(" order by DT_FROM desc;");
+             }},
+            {QStringLiteral("1日の通話履歴 (LOG.DT_FROM)"),
+             [&](int i) { dm.query(dayLogSql.arg(sqlDate(day(i)), sqlDate(day(i).addDays(1)))); },
+             [&](int i) {
+                 return dayLogSql.arg(sqlDate(day(i)), sqlDate(day(i).addDays(1))) +
+                        QLatin1Char(';');
+             }},
+            {QStringLiteral("InsertLog (着信の記録)"),
+             [&](int i) {
+                 call.DT_FROM = QDateTime::currentDateTime();
+                 call.TEL_NO = tels.at(i);
+                 dm.InsertLog(call);
+             },
+             [&](int i) {
+                 return QStringLiteral("insert into LOG (LOG_NO, DT_FROM, TEL_NO, TEL_TYPE, DT_TO, "
+                                       "TEL_TERM, TEL_MEMO, TEL_TIME, PORT_NO) values "
+                                       "(gen_id(SEQ_LOG_NO, 1), ") +
+                        sqlDateTime(QDateTime::currentDateTime()) + QStringLiteral(", ") +
+                        QuoteSql(tels.at(i)) +
+                        QStringLiteral(", '着信', null, '0:00:00', '', 0, 5678);\nCOMMIT;");
+             }},
+        };
+
+        out << Qt::endl
+            << "各操作 " << n << " 回 (準備 " << warmUp << " 回の後)。単位はマイクロ秒。"
+            << Qt::endl
+            << "  本プログラム: TdmCmn の操作 (文の組み立て、実行、コミット、値の読み出し)"
+            << Qt::endl
+            << "  isql 文: 同じ文を isql-fb で実行したときの SET STATS の Elapsed time" << Qt::endl
+            << "  isql 全体: isql-fb の実行時間の差 (出力の整形を含む)" << Qt::endl
+            << Qt::endl;
+        out << "  本プログラム      isql-fb\n"
+               "  平均    中央値    文      全体    操作"
+            << Qt::endl;
+        for (const Operation& op : ops) {
+            const Timing ours = timeIt(op.run, warmUp, n);
+            dm.disconnect(); // isql-fb opens the file embedded too
+            QString isqlText = QStringLiteral("   (isql-fb なし)");
+            QString isqlWall;
+            if (!isql.isEmpty()) {
+                const IsqlTiming t = timeIsql(isql, path, op, warmUp, n);
+                if (t.error.isEmpty()) {
+                    isqlText = fixed(t.statementMean, 8);
+                    isqlWall = fixed(t.wallMean, 8);
+                } else {
+                    isqlText = QStringLiteral("   isql-fb エラー: ") + t.error.simplified() +
+                               QLatin1Char('\n');
+                }
+            }
+            out << fixed(ours.mean, 8) << fixed(ours.median, 8) << isqlText << isqlWall << "  "
+                << op.name << Qt::endl;
+        }
+    } catch (const RibbotaError& e) {
+        err << "エラー: " << e.message() << Qt::endl;
+        return 1;
+    }
+    return 0;
+}
