@@ -268,8 +268,12 @@ bool CallCenter::ComTelCall(int index, const QString& telNo)
     try {
         if (!phone)
             throw RibbotaError(QStringLiteral("携帯電話が設定されていません。"));
+        const quint64 table = m_supervisor->tableGeneration();
         phone->DisConnect();
         pumpEvents200ms();
+        // The phones may have been set up anew meanwhile (the port window): this one is gone.
+        if (m_supervisor->tableGeneration() != table)
+            throw RibbotaError(QStringLiteral("携帯電話の設定が変更されました。"));
         phone->Connect(port);
     } catch (const std::exception& e) {
         writeLog(QStringLiteral("Connectエラー COM") + com + QStringLiteral(" E.Message=") +
@@ -280,8 +284,11 @@ bool CallCenter::ComTelCall(int index, const QString& telNo)
         timer->start(500);
         return false;
     }
+    const quint64 table = m_supervisor->tableGeneration();
     pumpEvents200ms();
     try {
+        if (m_supervisor->tableGeneration() != table)
+            throw RibbotaError(QStringLiteral("携帯電話の設定が変更されました。"));
         phone->SendCall(telNo);
     } catch (const std::exception& e) {
         writeLog(QStringLiteral("SendCallエラー COM") + com + QStringLiteral(" E.Message=") +

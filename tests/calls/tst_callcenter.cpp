@@ -16,6 +16,14 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+// A failed check inside setUp() ends the test case, not only setUp().
+#define SETUP(...)                                                                               \
+    do {                                                                                         \
+        setUp(__VA_ARGS__);                                                                      \
+        if (QTest::currentTestFailed())                                                          \
+            return;                                                                              \
+    } while (false)
+
 namespace {
 
 class RecordingEngine : public SpeechEngine
@@ -102,7 +110,7 @@ private Q_SLOTS:
     {
         MobileNames::write(QStringLiteral("09012345678"), QStringLiteral("営業部"),
                            QStringLiteral("えいぎょう"));
-        setUp({QStringLiteral("09012345678")});
+        SETUP({QStringLiteral("09012345678")});
         QSignalSpy shown(m_center.get(), &CallCenter::callerShown);
         QSignalSpy called(m_center.get(), &CallCenter::calledPhoneShown);
         QSignalSpy handled(m_center.get(), &CallCenter::callHandled);
@@ -135,7 +143,7 @@ private Q_SLOTS:
 
     void unknownEntryThatBecameACustomerIsUpdated()
     {
-        setUp({QStringLiteral("09012345678")});
+        SETUP({QStringLiteral("09012345678")});
         TTels t{QStringLiteral("0311112222"), QStringLiteral("0311112222"),
                 QStringLiteral("発信者不明"), QStringLiteral("はっしんしゃふめい")};
         m_db->InsertTels(t);
@@ -158,7 +166,7 @@ private Q_SLOTS:
 
     void twoPhonesRingingTogetherAreHandledInTurn()
     {
-        setUp({QStringLiteral("09011110001"), QStringLiteral("08022220002")});
+        SETUP({QStringLiteral("09011110001"), QStringLiteral("08022220002")});
         int depth = 0;
         int maxDepth = 0;
         QStringList order;
@@ -197,7 +205,7 @@ private Q_SLOTS:
     {
         QFETCH(QByteArray, body);
         QFETCH(QString, logged);
-        setUp({});
+        SETUP({});
         QSignalSpy handled(m_center.get(), &CallCenter::callHandled);
         QSignalSpy called(m_center.get(), &CallCenter::calledPhoneShown);
         m_center->OnDemoActivate(1, body);
@@ -217,7 +225,7 @@ private Q_SLOTS:
 
     void callOnAPortNotFollowedIsOnlyListed()
     {
-        setUp({QStringLiteral("09012345678")},
+        SETUP({QStringLiteral("09012345678")},
               QStringLiteral("[RIBBOTA_DB]\nLAN=1\n[RS232C]\nTARGET_ALL=0\nTARGET_PORTS=1234\n"));
         QSignalSpy shown(m_center.get(), &CallCenter::callerShown);
         QSignalSpy refresh(m_center.get(), &CallCenter::refreshRequested);
@@ -235,7 +243,7 @@ private Q_SLOTS:
 
     void callWaitsForARunningRefresh()
     {
-        setUp({});
+        SETUP({});
         QSignalSpy handled(m_center.get(), &CallCenter::callHandled);
         m_center->refreshBusy = true; // a refresh is letting events run
         m_center->StartTelThread(QStringLiteral("0312345678"), {}, {}, 1);
@@ -264,7 +272,7 @@ private Q_SLOTS:
         QFETCH(bool, visible);
         QFETCH(int, balloons);
         QFETCH(int, opens);
-        setUp({}, ini);
+        SETUP({}, ini);
         m_center->isWindowVisible = [visible] { return visible; };
         QSignalSpy balloon(m_center.get(), &CallCenter::balloonRequested);
         QSignalSpy open(m_center.get(), &CallCenter::openMainWindow);
@@ -277,7 +285,7 @@ private Q_SLOTS:
 
     void failingConnectRecordsNothing()
     {
-        setUp({QStringLiteral("09012345678")});
+        SETUP({QStringLiteral("09012345678")});
         m_phones[0]->unplug();
         QVERIFY(!m_center->ComTelCall(0, QStringLiteral("0312345678")));
         QCOMPARE(m_prompter->shown.size(), 1);
@@ -290,7 +298,7 @@ private Q_SLOTS:
 
     void dialRecordsAnOutgoingCall()
     {
-        setUp({QStringLiteral("09012345678")});
+        SETUP({QStringLiteral("09012345678")});
         QVERIFY(m_center->ComTelCall(0, QStringLiteral("0312345678")));
         QTRY_VERIFY(m_phones[0]->commandsReceived().contains(QStringLiteral("ATD0312345678;")));
         const FbResult log = rows(QStringLiteral("select * from LOG"));
@@ -304,7 +312,7 @@ private Q_SLOTS:
 
     void dialCommandInCapitals()
     {
-        setUp({QStringLiteral("09012345678")});
+        SETUP({QStringLiteral("09012345678")});
         QSignalSpy shown(m_center.get(), &CallCenter::callerShown);
         m_center->OnDemoActivate(1, QByteArray("RIBBOTA:DIAL?TELNO=0312345678\0", 31));
         QTRY_VERIFY(m_phones[0]->commandsReceived().contains(QStringLiteral("ATD0312345678;")));
