@@ -7,11 +7,13 @@
 #include "app/Prompter.h"
 #include "calls/CallCenter.h"
 #include "calls/EspeakSpeechEngine.h"
+#include "data/IndexNotice.h"
 #include "data/TdmCmn.h"
 #include "platform/CommandChannel.h"
 #include "platform/SingleInstance.h"
 #include "platform/UnixSignals.h"
 #include "ui/common/GuiPrompter.h"
+#include "ui/data/GuiIndexNotice.h"
 #include "ui/common/RibbotaApplication.h"
 #include "ui/main/TfrmMain.h"
 
@@ -53,6 +55,9 @@ int main(int argc, char** argv)
     int rc = 0;
     {
         // The data module first, then the call handling, then the main window.
+        GuiIndexNotice indexAlert;
+        setIndexNotice(&indexAlert);
+        const auto noNotice = qScopeGuard([] { setIndexNotice(nullptr); });
         TdmCmn db;
         setAppExceptionReconnect([&db](const QString& message) { db.ReDBConnect(message); });
         const auto unhook = qScopeGuard([] { setAppExceptionReconnect({}); });
