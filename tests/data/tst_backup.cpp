@@ -2,11 +2,9 @@
 // form of the path, and a copy taken while another connection writes that is a sound
 // database (gfix -v -full finds nothing).
 
+#include "DataSandbox.h"
 #include "FbServer.h"
-#include "FreshDatabase.h"
-#include "TestEnv.h"
 #include "app/Config.h"
-#include "app/OpLog.h"
 #include "app/Prompter.h"
 #include "data/DbBackup.h"
 #include "data/DbPath.h"
@@ -76,12 +74,11 @@ private slots:
     void buttonAndClose();
 
 private:
-    QString logText() const;
+    static QString logText() { return DataSandbox::logText(); }
     bool validate(const QString& file, QString* output);
 
-    std::unique_ptr<TestEnv> m_env;
-    std::unique_ptr<ScriptedPrompter> m_prompter;
-    std::unique_ptr<PrompterScope> m_scope;
+    std::unique_ptr<DataSandbox> m_box;
+    ScriptedPrompter* m_prompter = nullptr;
     std::unique_ptr<TdmCmn> m_dm;
     QString m_file;
     QString m_folder;
@@ -89,14 +86,12 @@ private:
 
 void TestBackup::init()
 {
-    m_env = std::make_unique<TestEnv>();
-    m_env->loadAll();
-    m_prompter = std::make_unique<ScriptedPrompter>();
-    m_scope = std::make_unique<PrompterScope>(m_prompter.get());
-    m_file = m_env->root() + QStringLiteral("/common/RIBBODB.FDB");
-    const QString why = FreshDatabase::make(m_file);
+    m_box = std::make_unique<DataSandbox>();
+    m_prompter = &m_box->prompter();
+    m_file = m_box->file();
+    const QString why = m_box->makeDatabase();
     QVERIFY2(why.isEmpty(), qPrintable(why));
-    m_folder = m_env->root() + QStringLiteral("/backup");
+    m_folder = m_box->env().root() + QStringLiteral("/backup");
     QDir().mkpath(m_folder);
     gConfig.dbPath = m_file;
     gConfig.autoBackupPath = m_folder;
@@ -108,15 +103,7 @@ void TestBackup::init()
 void TestBackup::cleanup()
 {
     m_dm.reset();
-    m_scope.reset();
-    m_prompter.reset();
-    m_env.reset();
-}
-
-QString TestBackup::logText() const
-{
-    QFile f(OpLog::currentLogPath());
-    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    m_box.reset();
 }
 
 bool TestBackup::validate(const QString& file, QString* output)
@@ -240,7 +227,7 @@ void TestBackup::copyFailureKeepsLastBackup()
         return f.readAll();
     }();
     m_dm.reset();
-    gConfig.dbPath = m_env->root() + QStringLiteral("/common/MISSING.FDB");
+    gConfig.dbPath = m_box->env().root() + QStringLiteral("/common/MISSING.FDB");
     m_dm = std::make_unique<TdmCmn>();
     QVERIFY(!m_dm->AutoBackup());
     QCOMPARE(m_prompter->texts(), QStringList{kCopyFailed});

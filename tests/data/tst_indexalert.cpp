@@ -1,9 +1,7 @@
 // The notice window while the search indices are built: its look, and that the upgrade shows
 // and paints it before the first index and closes it after the last.
 
-#include "FreshDatabase.h"
-#include "TestEnv.h"
-#include "app/Prompter.h"
+#include "DataSandbox.h"
 #include "data/TdmCmn.h"
 #include "ui/data/GuiIndexNotice.h"
 #include "ui/data/TfrmIndexAlert.h"
@@ -79,13 +77,9 @@ void TestIndexAlert::looksAsDesigned()
 
 void TestIndexAlert::shownWhileIndicesAreBuilt()
 {
-    TestEnv env;
-    env.loadAll();
-    ScriptedPrompter prompter;
-    PrompterScope scope(&prompter);
-    const QString file = env.root() + QStringLiteral("/db/RIBBODB.FDB");
-    QCOMPARE(FreshDatabase::make(file, FreshDatabase::Layout::Oldest), QString());
-    TdmCmn dm(file);
+    DataSandbox box;
+    QCOMPARE(box.makeDatabase(FreshDatabase::Layout::Oldest), QString());
+    TdmCmn dm(box.file());
     WatchedNotice notice(dm);
     setIndexNotice(&notice);
     QVERIFY(dm.InitTables());
@@ -102,13 +96,9 @@ void TestIndexAlert::shownWhileIndicesAreBuilt()
 
 void TestIndexAlert::notShownOnCurrentDatabase()
 {
-    TestEnv env;
-    env.loadAll();
-    ScriptedPrompter prompter;
-    PrompterScope scope(&prompter);
-    const QString file = env.root() + QStringLiteral("/db/RIBBODB.FDB");
-    QCOMPARE(FreshDatabase::make(file, FreshDatabase::Layout::Oldest), QString());
-    TdmCmn dm(file);
+    DataSandbox box;
+    QCOMPARE(box.makeDatabase(FreshDatabase::Layout::Oldest), QString());
+    TdmCmn dm(box.file());
     QVERIFY(dm.InitTables());
     WatchedNotice notice(dm);
     setIndexNotice(&notice);

@@ -2,11 +2,9 @@
 // when the error's message speaks of the connection; other messages are only logged. Runs
 // against a Firebird server of its own on the loopback interface.
 
+#include "DataSandbox.h"
 #include "FbServer.h"
-#include "FreshDatabase.h"
-#include "TestEnv.h"
 #include "app/AppException.h"
-#include "app/OpLog.h"
 #include "app/Prompter.h"
 #include "data/FbError.h"
 #include "data/TdmCmn.h"
@@ -31,14 +29,13 @@ private slots:
     void otherMessagesOnlyLog();
 
 private:
-    QString logText() const;
+    static QString logText() { return DataSandbox::logText(); }
     QString lostConnectionMessage(TdmCmn& dm);
 
     std::unique_ptr<FbServer> m_server;
     QString m_serverWhy;
-    std::unique_ptr<TestEnv> m_env;
-    std::unique_ptr<ScriptedPrompter> m_prompter;
-    std::unique_ptr<PrompterScope> m_scope;
+    std::unique_ptr<DataSandbox> m_box;
+    ScriptedPrompter* m_prompter = nullptr;
     QString m_file;
 };
 
@@ -56,26 +53,16 @@ void TestReconnect::cleanupTestCase()
 
 void TestReconnect::init()
 {
-    m_env = std::make_unique<TestEnv>();
-    m_env->loadAll();
-    m_prompter = std::make_unique<ScriptedPrompter>();
-    m_scope = std::make_unique<PrompterScope>(m_prompter.get());
-    m_file = m_env->root() + QStringLiteral("/db/RIBBODB.FDB");
-    const QString why = FreshDatabase::make(m_file);
+    m_box = std::make_unique<DataSandbox>();
+    m_prompter = &m_box->prompter();
+    m_file = m_box->file();
+    const QString why = m_box->makeDatabase();
     QVERIFY2(why.isEmpty(), qPrintable(why));
 }
 
 void TestReconnect::cleanup()
 {
-    m_scope.reset();
-    m_prompter.reset();
-    m_env.reset();
-}
-
-QString TestReconnect::logText() const
-{
-    QFile f(OpLog::currentLogPath());
-    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    m_box.reset();
 }
 
 // Stops the server under an open connection and returns the message of the next statement.

@@ -2,8 +2,7 @@
 // database, with the values users type (Japanese text, apostrophes) and the edge cases of
 // numbers, dates, users and pictures.
 
-#include "FreshDatabase.h"
-#include "TestEnv.h"
+#include "DataSandbox.h"
 #include "app/Config.h"
 #include "app/Errors.h"
 #include "app/Globals.h"
@@ -108,23 +107,17 @@ private slots:
     void writesAreLogged();
 
 private:
-    QString logText() const;
-    std::unique_ptr<TestEnv> m_env;
-    std::unique_ptr<ScriptedPrompter> m_prompter;
-    std::unique_ptr<PrompterScope> m_scope;
+    static QString logText() { return DataSandbox::logText(); }
+    std::unique_ptr<DataSandbox> m_box;
     std::unique_ptr<TdmCmn> m_dm;
 };
 
 void TestRecordAccess::init()
 {
-    m_env = std::make_unique<TestEnv>();
-    m_env->loadAll();
-    m_prompter = std::make_unique<ScriptedPrompter>();
-    m_scope = std::make_unique<PrompterScope>(m_prompter.get());
-    const QString path = m_env->root() + QStringLiteral("/db/RIBBODB.FDB");
-    const QString why = FreshDatabase::make(path);
+    m_box = std::make_unique<DataSandbox>();
+    const QString why = m_box->makeDatabase();
     QVERIFY2(why.isEmpty(), qPrintable(why));
-    m_dm = std::make_unique<TdmCmn>(path);
+    m_dm = std::make_unique<TdmCmn>(m_box->file());
     QVERIFY(m_dm->InitTables());
     gLoginUser = TUser{QStringLiteral("admin"), QStringLiteral("管理者"), QString(), 9999};
 }
@@ -132,16 +125,8 @@ void TestRecordAccess::init()
 void TestRecordAccess::cleanup()
 {
     m_dm.reset();
-    m_scope.reset();
-    m_prompter.reset();
-    m_env.reset();
+    m_box.reset();
     gLoginUser = TUser();
-}
-
-QString TestRecordAccess::logText() const
-{
-    QFile f(OpLog::currentLogPath());
-    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
 }
 
 void TestRecordAccess::quoteSql_data()
@@ -509,7 +494,7 @@ void TestRecordAccess::getUserNameOfBlanksRunsNoStatement()
 {
     QFETCH(QString, id);
     // On a database that cannot be opened: any statement would fail.
-    TdmCmn broken(m_env->root() + QStringLiteral("/missing.fdb"));
+    TdmCmn broken(m_box->env().root() + QStringLiteral("/missing.fdb"));
     QCOMPARE(broken.GetUserName(id), QStringLiteral("該当者なし"));
     QVERIFY(!broken.connected());
 }
@@ -676,7 +661,7 @@ void TestRecordAccess::pictureMissing()
 void TestRecordAccess::filesInBlobs()
 {
     m_dm->execute(QStringLiteral("insert into OUT_FILE_M (FILE_ID, FILE_NAME) values (1, 'a')"));
-    const QString src = m_env->root() + QStringLiteral("/message.wav");
+    const QString src = m_box->env().root() + QStringLiteral("/message.wav");
     QByteArray bytes(70000, '\0');
     for (int i = 0; i < bytes.size(); ++i)
         bytes[i] = static_cast<char>(i * 7);
@@ -688,7 +673,7 @@ void TestRecordAccess::filesInBlobs()
     const QString t = QStringLiteral("OUT_FILE_M"), c = QStringLiteral("OUT_FILE"),
                   k = QStringLiteral("FILE_ID");
     m_dm->SaveFileToBlob(t, c, k, QStringLiteral("1"), src);
-    const QString dst = m_env->root() + QStringLiteral("/copy.wav");
+    const QString dst = m_box->env().root() + QStringLiteral("/copy.wav");
     {
         QFile old(dst);
         QVERIFY(old.open(QIODevice::WriteOnly));
@@ -699,14 +684,15 @@ void TestRecordAccess::filesInBlobs()
     QVERIFY(f.open(QIODevice::ReadOnly));
     QCOMPARE(f.readAll(), bytes);
     // A file that does not exist empties the column.
-    m_dm->SaveFileToBlob(t, c, k, QStringLiteral("1"), m_env->root() + QStringLiteral("/none"));
+    m_dm->SaveFileToBlob(t, c, k, QStringLiteral("1"),
+                         m_box->env().root() + QStringLiteral("/none"));
     QVERIFY(!m_dm->LoadBlobToFile(t, c, k, QStringLiteral("1"), dst));
     QVERIFY(!m_dm->LoadBlobToFile(t, c, k, QStringLiteral("2"), dst));
 }
 
 void TestRecordAccess::getCustInfoSwallowsErrors()
 {
-    TdmCmn broken(m_env->root() + QStringLiteral("/missing.fdb"));
+    TdmCmn broken(m_box->env().root() + QStringLiteral("/missing.fdb"));
     QString name = QStringLiteral("x"), kana = QStringLiteral("y");
     QVERIFY(!broken.GetCustInfo(QStringLiteral("0312345678"), name, kana));
     QVERIFY(name.isEmpty() && kana.isEmpty());

@@ -2,16 +2,13 @@
 // second start that changes nothing, each step's check, the port rows from the configuration,
 // the question about reception records, the index notice, the failure message.
 
-#include "FreshDatabase.h"
-#include "TestEnv.h"
+#include "DataSandbox.h"
 #include "app/Config.h"
-#include "app/OpLog.h"
 #include "app/Prompter.h"
 #include "data/FbConnection.h"
 #include "data/IndexNotice.h"
 #include "data/TdmCmn.h"
 
-#include <QFile>
 #include <QtTest>
 #include <memory>
 
@@ -78,25 +75,18 @@ private slots:
 
 private:
     void makeDb(FreshDatabase::Layout layout, const QString& ini = {});
+    void makeBox(const QString& ini);
     QStringList column(const QString& sql, const QString& name);
     QString schemaSnapshot();
-    QString logText() const;
 
-    std::unique_ptr<TestEnv> m_env;
-    std::unique_ptr<ScriptedPrompter> m_prompter;
-    std::unique_ptr<PrompterScope> m_scope;
+    std::unique_ptr<DataSandbox> m_box;
+    ScriptedPrompter* m_prompter = nullptr;
     std::unique_ptr<TdmCmn> m_dm;
     std::unique_ptr<RecordingNotice> m_notice;
-    QString m_path;
 };
 
 void TestSchemaUpgrade::init()
 {
-    m_env = std::make_unique<TestEnv>();
-    m_prompter = std::make_unique<ScriptedPrompter>();
-    m_prompter->hasDefault = true;
-    m_prompter->defaultAnswer = PromptAnswer::Yes;
-    m_scope = std::make_unique<PrompterScope>(m_prompter.get());
     zipLookupAvailable = false;
 }
 
@@ -105,19 +95,23 @@ void TestSchemaUpgrade::cleanup()
     setIndexNotice(nullptr);
     m_notice.reset();
     m_dm.reset();
-    m_scope.reset();
-    m_prompter.reset();
-    m_env.reset();
+    m_box.reset();
+}
+
+void TestSchemaUpgrade::makeBox(const QString& ini)
+{
+    m_box = std::make_unique<DataSandbox>(ini);
+    m_prompter = &m_box->prompter();
+    m_prompter->hasDefault = true;
+    m_prompter->defaultAnswer = PromptAnswer::Yes;
 }
 
 void TestSchemaUpgrade::makeDb(FreshDatabase::Layout layout, const QString& ini)
 {
-    m_env->writeIni(ini);
-    m_env->loadAll();
-    m_path = m_env->root() + QStringLiteral("/common/RIBBODB.FDB");
-    const QString why = FreshDatabase::make(m_path, layout);
+    makeBox(ini);
+    const QString why = m_box->makeDatabase(layout);
     QVERIFY2(why.isEmpty(), qPrintable(why));
-    m_dm = std::make_unique<TdmCmn>(m_path);
+    m_dm = std::make_unique<TdmCmn>(m_box->file());
     m_notice = std::make_unique<RecordingNotice>(*m_dm);
     setIndexNotice(m_notice.get());
 }
@@ -156,12 +150,6 @@ QString TestSchemaUpgrade::schemaSnapshot()
                      .text(0, QStringLiteral("N"));
     }
     return s.join(QLatin1Char('\n'));
-}
-
-QString TestSchemaUpgrade::logText() const
-{
-    QFile f(OpLog::currentLogPath());
-    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
 }
 
 void TestSchemaUpgrade::oldestLayoutGoesThroughEveryStep()
@@ -297,8 +285,8 @@ void TestSchemaUpgrade::newBaseDatabaseUpgrades()
     makeDb(FreshDatabase::Layout::Current);
     QVERIFY(m_dm->InitTables());
     QCOMPARE(m_notice->events.size(), 10);
-    QVERIFY(!logText().contains(QStringLiteral("ALTER TABLE LOG")));
-    QVERIFY(!logText().contains(QStringLiteral("ALTER TABLE INTERFACE")));
+    QVERIFY(!DataSandbox::logText().contains(QStringLiteral("ALTER TABLE LOG")));
+    QVERIFY(!DataSandbox::logText().contains(QStringLiteral("ALTER TABLE INTERFACE")));
     const QString once = schemaSnapshot();
     QVERIFY(m_dm->InitTables());
     QCOMPARE(schemaSnapshot(), once);
@@ -396,7 +384,7 @@ void TestSchemaUpgrade::columnWidths()
     m_dm->execute(QStringLiteral("ALTER TABLE LOG ALTER COLUMN TEL_MEMO TYPE ") + memoType);
     const int memoBefore = m_dm->GetColumnLength(QStringLiteral("LOG"), QStringLiteral("TEL_MEMO"));
     QVERIFY(m_dm->InitTables());
-    const QString log = logText();
+    const QString log = DataSandbox::logText();
     QCOMPARE(log.contains(QStringLiteral("ALTER TABLE LOG ALTER COLUMN PORT_NO TYPE integer")),
              portAltered);
     QCOMPARE(
@@ -426,8 +414,8 @@ void TestSchemaUpgrade::zipLookup()
 
 void TestSchemaUpgrade::failureShowsMessageAndCloses()
 {
-    m_env->loadAll();
-    TdmCmn dm(m_env->root() + QStringLiteral("/nowhere/RIBBODB.FDB"));
+    makeBox({});
+    TdmCmn dm(m_box->env().root() + QStringLiteral("/nowhere/RIBBODB.FDB"));
     QString error;
     QVERIFY(!dm.InitTables(&error));
     QCOMPARE(m_prompter->shown.size(), 1);
