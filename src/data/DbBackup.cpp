@@ -187,9 +187,16 @@ bool DbBackup::run()
     QString why;
     bool copied = false;
     try {
-        copied = QFileInfo(source).isFile() && copyLocked(source, partial, &why);
-        if (!QFileInfo(source).isFile())
+        const QFileInfo from(source);
+        if (!from.isFile()) {
             why = source + QStringLiteral(": no such file");
+        } else if (from.canonicalFilePath() == QFileInfo(target).canonicalFilePath()) {
+            // The backup folder holds the database itself: renaming it as the previous copy
+            // would take the live file away from under the program.
+            why = source + QStringLiteral(": the backup would replace the database itself");
+        } else {
+            copied = copyLocked(source, partial, &why);
+        }
     } catch (const std::exception& e) {
         why = exceptionMessage(e);
     }

@@ -67,6 +67,7 @@ private slots:
     void invalidFolderWarns_data();
     void invalidFolderWarns();
     void copyFailureKeepsLastBackup();
+    void backupFolderHoldingTheDatabase();
     void localPart_data();
     void localPart();
     void remoteFormBacksUpLocalFile();
@@ -239,6 +240,20 @@ void TestBackup::copyFailureKeepsLastBackup()
     QVERIFY(f.open(QIODevice::ReadOnly));
     QVERIFY(f.readAll() == before);
     QVERIFY(!logText().contains(QStringLiteral("ToBackFile=")));
+}
+
+void TestBackup::backupFolderHoldingTheDatabase()
+{
+    // The database is RIBBODB.FDB in the backup folder itself: it must stay where it is.
+    gConfig.autoBackupPath = QFileInfo(m_file).absolutePath();
+    m_dm->InsertTels({QStringLiteral("1"), QString(), QStringLiteral("生きている"), QString()});
+    QVERIFY(!m_dm->AutoBackup());
+    QCOMPARE(m_prompter->texts(), QStringList{kCopyFailed});
+    QCOMPARE(QDir(gConfig.autoBackupPath).entryList(QDir::Files | QDir::Hidden),
+             QStringList{QStringLiteral("RIBBODB.FDB")});
+    m_dm->InsertTels({QStringLiteral("2"), QString(), QStringLiteral("続き"), QString()});
+    m_dm.reset();
+    QCOMPARE(countRows(m_file, QStringLiteral("TELS")), 2);
 }
 
 void TestBackup::localPart_data()

@@ -9,8 +9,6 @@
 
 #include "app/Config.h"
 #include "app/Errors.h"
-#include "app/Globals.h"
-#include "app/OpLog.h"
 #include "data/BaseDatabase.h"
 #include "data/DbPath.h"
 
@@ -66,8 +64,8 @@ int main(int argc, char** argv)
 
     try {
         if (ifMissing) {
-            initProcessGlobals();
-            createFolders();
+            // Only the configuration is needed: the program makes its own folders when it
+            // starts, and the tool writes no log.
             loadSettings();
             const QString configured = gConfig.effectiveDbPath();
             if (DbPath::isRemote(configured))
