@@ -88,7 +88,8 @@ private Q_SLOTS:
         QTRY_VERIFY(got.contains("+CNUM: \"\",\"09012345678\",129\r\n\r\nOK\r\n"));
         sim.write("ring 0312345678 1\nsend \\x41\\r\\n\nnonsense\n");
         QTRY_VERIFY(got.contains("\r\nRING\r\n\r\n+CLIP: \"0312345678\",129\r\n"));
-        QTRY_VERIFY(got.endsWith("A\r\n"));
+        // The ring is scheduled, the raw bytes are sent at once: either may come first.
+        QTRY_VERIFY(got.contains("\nA\r\n") || got.startsWith("A\r\n"));
         QByteArray trace;
         QTRY_VERIFY((trace += sim.readAllStandardError()).contains("unknown command: nonsense"));
         QVERIFY(trace.contains("<< AT+CNUM\\r"));
