@@ -229,21 +229,8 @@ int main(int argc, char** argv)
     for (int r = 0; r < 20; ++r) {
         QElapsedTimer t;
         t.start();
-        const FbResult rows = db.query(CallLog::makeLogGridSql(day, CallLog::All));
-        QVector<CallLog::Row> grid;
-        grid.reserve(rows.rowCount());
-        for (int i = 0; i < rows.rowCount(); ++i) {
-            CallLog::Row row;
-            row.cells[CallLog::ColDate] =
-                CallLog::formatCallTime(rows.dateTime(i, QStringLiteral("DT_FROM")));
-            row.cells[CallLog::ColTelNo] = rows.text(i, QStringLiteral("TEL_NO"));
-            row.cells[CallLog::ColType] = rows.text(i, QStringLiteral("TEL_TYPE"));
-            row.cells[CallLog::ColPort] = rows.text(i, QStringLiteral("PORT_NO"));
-            row.cells[CallLog::ColCaller] = rows.text(i, QStringLiteral("CALLER"));
-            row.cells[CallLog::ColMemo] = rows.text(i, QStringLiteral("TEL_MEMO"));
-            row.cells[CallLog::ColLogNo] = rows.text(i, QStringLiteral("LOG_NO"));
-            grid.append(row);
-        }
+        QVector<CallLog::Row> grid =
+            CallLog::rowsFrom(db.query(CallLog::makeLogGridSql(day, CallLog::All)), false);
         model.setRows(std::move(grid));
         fill.push_back(static_cast<double>(t.nsecsElapsed()) / 1000.0);
         if (model.rowCount() != 300) {

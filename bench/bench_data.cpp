@@ -7,6 +7,7 @@
 // and phone book entries). The database is opened embedded, so isql-fb runs while this program
 // has it closed. The call inserts add rows to the database.
 
+#include "IsqlRunner.h"
 #include "app/Config.h"
 #include "app/Errors.h"
 #include "app/OpLog.h"
@@ -72,29 +73,6 @@ struct IsqlTiming
     QString error;
 };
 
-// Runs a script through isql-fb and returns the wall time in microseconds.
-double runIsql(const QString& isql, const QString& path, const QString& script, QString* output,
-               QString* error)
-{
-    QProcess p;
-    p.setProcessChannelMode(QProcess::MergedChannels);
-    QElapsedTimer t;
-    t.start();
-    p.start(isql, {QStringLiteral("-q"), QStringLiteral("-user"), TdmCmn::kUser,
-                   QStringLiteral("-password"), TdmCmn::kPassword, path});
-    p.write(script.toUtf8());
-    p.closeWriteChannel();
-    if (!p.waitForFinished(600000)) {
-        *error = QStringLiteral("isql-fb did not finish");
-        return 0;
-    }
-    const double us = static_cast<double>(t.nsecsElapsed()) / 1000.0;
-    *output = QString::fromUtf8(p.readAll());
-    if (p.exitCode() != 0 || output->contains(QLatin1String("Statement failed")))
-        *error = output->left(300);
-    return us;
-}
-
 IsqlTiming timeIsql(const QString& isql, const QString& path, const Operation& op, int warmUp,
                     int n)
 {
@@ -106,11 +84,12 @@ IsqlTiming timeIsql(const QString& isql, const QString& path, const Operation& o
         measured += op.sql(warmUp + i) + QLatin1Char('\n');
     IsqlTiming r;
     QString out;
-    const double base = runIsql(isql, path, warm + QStringLiteral("QUIT;\n"), &out, &r.error);
+    const double base =
+        IsqlRunner::run(isql, path, warm + QStringLiteral("QUIT;\n"), &out, &r.error);
     if (!r.error.isEmpty())
         return r;
     const double all =
-        runIsql(isql, path, warm + measured + QStringLiteral("QUIT;\n"), &out, &r.error);
+        IsqlRunner::run(isql, path, warm + measured + QStringLiteral("QUIT;\n"), &out, &r.error);
     if (!r.error.isEmpty())
         return r;
     r.wallMean = (all - base) / n;

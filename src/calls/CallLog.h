@@ -5,6 +5,8 @@
 #include <QString>
 #include <QVector>
 
+class FbResult;
+
 // The call log of one day as the main window lists it.
 namespace CallLog {
 
@@ -39,6 +41,10 @@ struct Row
 {
     QString cells[ColumnCount];
 };
+
+// The grid rows of the call-log statement's result; the reception column only when reception
+// records are in use.
+QVector<Row> rowsFrom(const FbResult& result, bool withReception);
 
 // "YY/MM/DD H:mm:ss": the short date and the long time the grid shows.
 QString formatCallTime(const QDateTime& t);

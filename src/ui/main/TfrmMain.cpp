@@ -547,25 +547,7 @@ void TfrmMain::MakeLogGrid()
     const QString sql =
         CallLog::makeLogGridSql(DateTimePicker1->date(), RadioGroup1Buttons->checkedId());
     writeLog(QStringLiteral("strSql=") + sql);
-    const FbResult r = m_center.db().query(sql);
-    QVector<CallLog::Row> rows;
-    rows.reserve(r.rowCount());
-    for (int i = 0; i < r.rowCount(); ++i) {
-        CallLog::Row row;
-        row.cells[CallLog::ColDate] =
-            CallLog::formatCallTime(r.dateTime(i, QStringLiteral("DT_FROM")));
-        row.cells[CallLog::ColTelNo] = r.text(i, QStringLiteral("TEL_NO"));
-        row.cells[CallLog::ColType] = r.text(i, QStringLiteral("TEL_TYPE"));
-        row.cells[CallLog::ColPort] = r.text(i, QStringLiteral("PORT_NO"));
-        row.cells[CallLog::ColCaller] = r.text(i, QStringLiteral("CALLER"));
-        row.cells[CallLog::ColMemo] = r.text(i, QStringLiteral("TEL_MEMO"));
-        if (gConfig.useAccept)
-            row.cells[CallLog::ColAct] = r.text(i, QStringLiteral("ACT_NO"));
-        row.cells[CallLog::ColCustTelNon] = r.text(i, QStringLiteral("CUST_TEL_NON"));
-        row.cells[CallLog::ColReadName] = r.text(i, QStringLiteral("READ_NAME"));
-        row.cells[CallLog::ColLogNo] = r.text(i, QStringLiteral("LOG_NO"));
-        rows.append(row);
-    }
+    QVector<CallLog::Row> rows = CallLog::rowsFrom(m_center.db().query(sql), gConfig.useAccept);
     m_logModel->setRows(std::move(rows));
     writeLog(QStringLiteral("TfraCust.MakeLogGrid end"));
 }
