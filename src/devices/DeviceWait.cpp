@@ -1,6 +1,7 @@
 #include "devices/DeviceWait.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QThread>
 
 namespace DeviceWait {
@@ -15,13 +16,20 @@ void pause()
 
 bool waitFor(const std::function<bool()>& done, int rounds, int sleepMs)
 {
-    for (int i = 0; i < rounds; ++i) {
+    // The sleeps are cut into slices of at most 10 ms with the events let run between them, so
+    // timers and the other phones are served while a phone is waited for.
+    QElapsedTimer clock;
+    clock.start();
+    const qint64 total = qint64(rounds) * sleepMs;
+    for (;;) {
         QCoreApplication::processEvents();
         if (done())
             return true;
-        QThread::msleep(static_cast<unsigned long>(sleepMs));
+        const qint64 left = total - clock.elapsed();
+        if (left <= 0)
+            return done();
+        QThread::msleep(static_cast<unsigned long>(std::min<qint64>(left, 10)));
     }
-    return done();
 }
 
 bool isInt64(const QString& text)

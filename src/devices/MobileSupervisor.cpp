@@ -7,6 +7,7 @@
 #include "app/ThreadLogger.h"
 #include "devices/DeviceWait.h"
 #include "devices/MobileNames.h"
+#include "devices/TCommX.h"
 #include "devices/TTellAccess.h"
 #include "platform/AppPaths.h"
 #include "platform/SerialDeviceMap.h"
@@ -334,9 +335,31 @@ void MobileSupervisor::checkPhones()
         TTellAccess* p = phone(i);
         if (p->PortNo == -1)
             continue;
-        const bool answered = CheckOwnTelNo(i);
-        if (rebuilt())
-            return;
+        // A port that is closed, or whose device went away (unplugged), cannot answer: it is
+        // closed and opened anew below at once instead of after a wait for an answer, so a
+        // phone that is back is reporting again after the first check.
+        const bool reachable = p->comm().isOpen() && !p->comm().hungUp();
+        bool answered = false;
+        if (reachable) {
+            answered = CheckOwnTelNo(i);
+            if (rebuilt())
+                return;
+            if (!answered && p->requestMode() == TTellAccess::RequestMode::Incoming) {
+                // A ring cut into the exchange and the answer was dropped with it: the phone is
+                // there and reporting calls. Reconnecting would close its port and lose the
+                // calls of the next interval, so ask once more; if rings keep cutting in, the
+                // port stays open as it is.
+                writeLog(QStringLiteral("MobileTimerTimer: a ring cut into the check of COM") +
+                         QString::number(p->PortNo));
+                answered = CheckOwnTelNo(i);
+                if (rebuilt())
+                    return;
+                if (!answered && p->requestMode() == TTellAccess::RequestMode::Incoming)
+                    continue;
+            }
+        } else {
+            p->DisConnect();
+        }
         writeLog(answered ? QStringLiteral("FTelNo=") + m_receivedOwnTelNo
                           : QStringLiteral("not ActiveCheck"));
         if (!answered) {

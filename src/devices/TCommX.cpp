@@ -384,7 +384,8 @@ void TCommX::Open()
         } catch (const std::exception&) {
             fail(kReceiverThread);
         }
-        QThread::msleep(100);
+        // Both threads wait for work as soon as they exist: no settling time is needed, and a
+        // sleep here would hold up the event loop (timers, the other phones) on every open.
     } catch (...) {
         Close();
         throw;
@@ -400,7 +401,6 @@ void TCommX::Close()
     SetRts(false);
     PurgeSend();
     PurgeReceive();
-    QThread::msleep(100);
 
     if (m_sender)
         m_sender->terminate();
@@ -425,7 +425,8 @@ void TCommX::Close()
         m_input.clear();
     }
     m_closing = false;
-    QThread::msleep(200);
+    // The threads have been joined above, so nothing is left to wait for; the callers pause
+    // with events running before they open the port again.
 }
 
 // ---- events ----------------------------------------------------------------------------------
