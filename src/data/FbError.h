@@ -16,6 +16,14 @@ public:
     // The first ISC error code of the status vector (0 when the error did not come from the
     // library).
     qint64 errorCode() const { return m_errorCode; }
+    // The statement failed on the values in it (a text longer than its column, a literal the
+    // database cannot take), not because the database is out of reach: the same statement
+    // fails again however often it is tried.
+    bool valueRefused() const
+    {
+        return m_errorCode == 335544321     // isc_arith_except (string truncation)
+               || m_errorCode == 335544569; // isc_dsql_error
+    }
 
 private:
     qint64 m_errorCode;

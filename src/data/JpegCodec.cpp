@@ -1,5 +1,7 @@
 #include "data/JpegCodec.h"
 
+#include <QImageReader>
+
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
@@ -70,6 +72,13 @@ bool decodeInto(Decompress& d, const QByteArray& bytes, QImage& image)
     jpeg_mem_src(&d.info, reinterpret_cast<const unsigned char*>(bytes.constData()),
                  static_cast<unsigned long>(bytes.size()));
     if (jpeg_read_header(&d.info, TRUE) != JPEG_HEADER_OK)
+        return false;
+    // The header may claim any size: what Qt's own image readers refuse (their allocation
+    // limit) is refused before anything is allocated, so a damaged picture cannot take
+    // gigabytes of memory.
+    const qint64 size = qint64(d.info.image_width) * d.info.image_height * 3;
+    const int limitMb = QImageReader::allocationLimit();
+    if (limitMb > 0 && size > qint64(limitMb) * 1024 * 1024)
         return false;
     d.info.out_color_space = JCS_RGB;
     jpeg_start_decompress(&d.info);
