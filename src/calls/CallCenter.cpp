@@ -5,6 +5,7 @@
 #include "app/OpLog.h"
 #include "app/Prompter.h"
 #include "calls/CommandMessage.h"
+#include "data/FbError.h"
 #include "data/Records.h"
 #include "data/SqlText.h"
 #include "data/TdmCmn.h"
@@ -28,6 +29,14 @@ void pumpEvents200ms()
         QCoreApplication::processEvents();
         QThread::msleep(10);
     }
+}
+
+// A call the database refuses for its own values (a number longer than the columns hold):
+// kept in the journal it would hold up every later call for good.
+bool refusedForItsValues(const std::exception& e)
+{
+    const auto* fb = dynamic_cast<const FbError*>(&e);
+    return fb && fb->valueRefused();
 }
 
 // The text of a zero time in the long time format.
@@ -174,7 +183,10 @@ int CallCenter::TelReceiveProc(const QString& telNo, const QString& logNoIn, int
                 written = writeCall(number, callTime, kIncoming, portNo, tels);
                 stored = true;
             } catch (const std::exception& e) {
-                journalCall(number, callTime, kIncoming, portNo, exceptionMessage(e));
+                if (refusedForItsValues(e))
+                    logRefused(number, callTime, kIncoming, portNo, e);
+                else
+                    journalCall(number, callTime, kIncoming, portNo, exceptionMessage(e));
             }
         } else {
             journalCall(number, callTime, kIncoming, portNo, QStringLiteral("journal waiting"));
@@ -315,7 +327,10 @@ void CallCenter::CallDataInsert(const QString& telNo, int portNo)
         try {
             writeCall(telNo, now, kOutgoing, portNo, tels);
         } catch (const std::exception& e) {
-            journalCall(telNo, now, kOutgoing, portNo, exceptionMessage(e));
+            if (refusedForItsValues(e))
+                logRefused(telNo, now, kOutgoing, portNo, e);
+            else
+                journalCall(telNo, now, kOutgoing, portNo, exceptionMessage(e));
         }
     } else {
         journalCall(telNo, now, kOutgoing, portNo, QStringLiteral("journal waiting"));
@@ -393,6 +408,16 @@ void CallCenter::journalCall(const QString& number, const QDateTime& when, const
     m_journalTimer.start();
 }
 
+void CallCenter::logRefused(const QString& number, const QDateTime& when, const QString& type,
+                            int portNo, const std::exception& e)
+{
+    writeLogAlways(QStringLiteral("call not stored, the database refuses it: ") + type +
+                   QLatin1Char(' ') + number.left(40) +
+                   QStringLiteral(" (%1 characters) port %2 ").arg(number.size()).arg(portNo) +
+                   when.toString(Qt::ISODate) + QStringLiteral(": ") +
+                   exceptionMessage(e).left(200));
+}
+
 bool CallCenter::flushJournal()
 {
     if (m_flushing)
@@ -413,6 +438,14 @@ bool CallCenter::flushJournal()
             writeLogAlways(QStringLiteral("journal call written: LOG_NO=") +
                            QString::number(logNo));
         } catch (const std::exception& ex) {
+            if (refusedForItsValues(ex)) {
+                try {
+                    m_journal.markDone(e.id);
+                    logRefused(e.telNo, e.dt, e.type, e.portNo, ex);
+                    continue;
+                } catch (const std::exception&) {
+                }
+            }
             writeLog(QStringLiteral("journal still waiting: ") + exceptionMessage(ex));
             m_journalTimer.start();
             return false;

@@ -107,6 +107,9 @@ private:
     // Keeps a call the database did not take.
     void journalCall(const QString& number, const QDateTime& when, const QString& type, int portNo,
                      const QString& why);
+    // Logs a call the database refuses for its own values; it is not kept.
+    void logRefused(const QString& number, const QDateTime& when, const QString& type, int portNo,
+                    const std::exception& e);
     void safeRefresh(const TUpTable& request);
     void completeCustomer(const QString& telNo, TTels& tels);
     bool refreshRunning();
