@@ -45,7 +45,9 @@ void CommandChannel::onNewConnection()
         s->setReadBufferSize(kMaxMessage + 1);
         connect(s, &QLocalSocket::readyRead, this, [this, s] {
             if (s->bytesAvailable() > kMaxMessage) {
-                s->abort(); // oversized: drop it
+                // Oversized: dropped without being read.
+                s->disconnect(this);
+                s->abort();
                 s->deleteLater();
             }
         });

@@ -34,7 +34,15 @@ bool Registry::valueExists(const QString& key, const QString& name) const
 
 void Registry::writeValue(const QString& key, const QString& name, const QString& value)
 {
-    m_ini.writeString(key, name, value);
+    // Reading a value takes off the blanks and one pair of quotes around it. A value that this
+    // would change is written in double quotes, so it reads back exactly as written.
+    const QChar first = value.isEmpty() ? QChar() : value.front();
+    const bool quoted =
+        value.size() >= 2 && (first == u'"' || first == u'\'') && value.back() == first;
+    if (value != value.trimmed() || quoted)
+        m_ini.writeString(key, name, u'"' + value + u'"');
+    else
+        m_ini.writeString(key, name, value);
 }
 
 void Registry::deleteValue(const QString& key, const QString& name)
