@@ -95,6 +95,14 @@ qint64 LoopWatch::worstGapMs() const
     return worst;
 }
 
+int LoopWatch::gapsOver(qint64 ms) const
+{
+    int n = 0;
+    for (const Span& g : m_long)
+        n += programPart(g) >= std::max(ms, kLong) ? 1 : 0;
+    return n;
+}
+
 int LoopWatch::machineStalls() const
 {
     int n = 0;

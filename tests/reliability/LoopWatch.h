@@ -28,6 +28,8 @@ public:
     // of the machine left out), and the longest as the clock saw it, in ms.
     qint64 worstGapMs() const;
     qint64 worstWallGapMs() const { return m_worstWall; }
+    // Gaps of the program (judged as worstGapMs()) of at least ms (100 and more).
+    int gapsOver(qint64 ms) const;
     // Gaps left out as stalls of the machine.
     int machineStalls() const;
     int ticks() const { return m_ticks; }
