@@ -24,8 +24,9 @@ public:
     // Every ISC error code of the status vector, in its order (the main one first, then the
     // ones that tell it apart, such as isc_string_truncation after isc_arith_except).
     const QList<qint64>& errorCodes() const { return m_codes; }
-    // The statement failed on a value in it: a text longer than its column, a number out of
-    // range, a text that does not convert to the column's type or character set. The same
+    // The statement failed on a value in it: a text longer than its column or than a
+    // statement takes, a number out of range, a text that does not convert to the column's
+    // type or character set. The same
     // statement fails again however often it is tried. Told by the error codes, not by the
     // message text: "Dynamic SQL Error" alone also stands for a missing table or column, a
     // lock conflict or a statement the server could not prepare, which a later try may pass.

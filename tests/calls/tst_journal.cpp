@@ -224,6 +224,9 @@ private Q_SLOTS:
             << true;
         QTest::newRow("update longer than its column")
             << QStringLiteral("update LOG set TEL_TYPE = 'abcde'") << true;
+        QTest::newRow("literal longer than a statement takes")
+            << QStringLiteral("select * from TELS where TEL_NO = '%1'").arg(QString(70000, '7'))
+            << true;
         QTest::newRow("not a date")
             << QStringLiteral("insert into LOG (LOG_NO, DT_FROM) values (2, 'yesterday noon')")
             << true;
