@@ -4,6 +4,7 @@
 
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QRegularExpression>
 
 namespace IsqlRunner {
 
@@ -44,6 +45,24 @@ double meanPerRepetition(const QString& isql, const QString& path, const QString
     if (!error->isEmpty())
         return 0;
     return (all - base) / n;
+}
+
+int rowCount(const QString& isql, const QString& path, const QString& select, QString* error)
+{
+    QString out;
+    run(isql, path,
+        QStringLiteral("SET SQL DIALECT 1;\nSET NAMES UTF8;\nSET LIST OFF;\nSET COUNT ON;\n") +
+            select + QStringLiteral(";\nQUIT;\n"),
+        &out, error);
+    if (!error->isEmpty())
+        return -1;
+    static const QRegularExpression affected(QStringLiteral("Records affected:\\s*([0-9]+)"));
+    const QRegularExpressionMatch m = affected.match(out);
+    if (!m.hasMatch()) {
+        *error = QStringLiteral("isql-fb gave no row count: ") + out.left(200);
+        return -1;
+    }
+    return m.captured(1).toInt();
 }
 
 } // namespace IsqlRunner

@@ -15,4 +15,8 @@ double run(const QString& isql, const QString& path, const QString& script, QStr
 double meanPerRepetition(const QString& isql, const QString& path, const QString& setup,
                          const QString& perRun, int n, QString* error);
 
+// The number of rows isql-fb returns for one select (its "Records affected" count); -1 with
+// *error set when it failed.
+int rowCount(const QString& isql, const QString& path, const QString& select, QString* error);
+
 } // namespace IsqlRunner

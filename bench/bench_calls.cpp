@@ -103,39 +103,14 @@ int main(int argc, char** argv)
     detailedLogging = false; // as a site running without the detailed log
 
     const QDate day(2031, 1, 15); // a day of its own: exactly 300 calls
-    const QString daySql = CallLog::makeLogGridSql(day, CallLog::All) + QLatin1Char(';');
+    const QString daySql = CallLog::makeLogGridSql(day, CallLog::All);
 
-    // ---- baselines first: the embedded engine lets one process open the file at a time.
-    QString isqlError;
-    double isqlCall = 0;
-    double isqlDay = 0;
-    if (isql.isEmpty()) {
-        isqlError = QStringLiteral("isql-fb not found");
-    } else {
-        // The statements one incoming call runs: phone-book lookup, customer lookup, the
-        // phone-book insert, the key and the call insert, committed.
-        const QString perCall = QStringLiteral(
-            "select * from TELS where TEL_NO = '0397%N';\n"
-            "select CUST_NAME, CUST_KANA from CUSTOMER where CUST_TEL_NON = '0397%N';\n"
-            "insert into TELS (TEL_NO, CUST_TEL_NON, CALLER, READ_NAME) values ('0397%N', "
-            "'0397%N', '発信者不明', 'はっしんしゃふめい');\n"
-            "select gen_id(SEQ_LOG_NO, 1) from RDB$DATABASE;\n"
-            "insert into LOG (LOG_NO, DT_FROM, TEL_NO, TEL_TYPE, DT_TO, TEL_TERM, TEL_MEMO, "
-            "TEL_TIME, PORT_NO) values (gen_id(SEQ_LOG_NO, 1), 'now', '0397%N', '着信', null, "
-            "'0:00:00', '', 0, 1234);\ncommit;\n");
-        isqlCall = IsqlRunner::meanPerRepetition(isql, path, {}, perCall, calls, &isqlError);
-        if (isqlError.isEmpty())
-            isqlDay = IsqlRunner::meanPerRepetition(isql, path, QStringLiteral("SET LIST OFF;\n"),
-                                                    daySql + QLatin1Char('\n'), 20, &isqlError);
-    }
-
-    // ---- the program's path.
     TdmCmn db(path);
     if (!db.InitTables()) {
         err << "database: could not open " << path << Qt::endl;
         return 1;
     }
-    // Exactly 300 calls on the chosen day.
+    // Exactly 300 calls on the chosen day, in place before either side reads it.
     db.execute(QStringLiteral("delete from LOG where DT_FROM >= '2031/01/15' and DT_FROM < "
                               "'2031/01/16'"));
     for (int i = 0; i < 300; ++i) {
@@ -147,9 +122,51 @@ int main(int argc, char** argv)
         log.PORT_NO = 1234;
         db.InsertLog(log);
     }
-    db.execute(QStringLiteral("delete from TELS where TEL_NO starting with '0398'"));
-    db.execute(QStringLiteral("delete from LOG where TEL_NO starting with '0398'"));
+    for (const char* prefix : {"0397", "0398"}) {
+        db.execute(QStringLiteral("delete from TELS where TEL_NO starting with '%1'")
+                       .arg(QLatin1String(prefix)));
+        db.execute(QStringLiteral("delete from LOG where TEL_NO starting with '%1'")
+                       .arg(QLatin1String(prefix)));
+    }
+    // The embedded engine lets one process open the file at a time: isql-fb runs now.
+    db.disconnect();
 
+    // ---- baselines: the same statements through isql-fb, in rounds that alternate with the
+    // program's own, so that the load of the machine weighs on both alike.
+    constexpr int kRounds = 4;
+    constexpr int kDayRuns = 10; // per round and side
+    QString isqlError = isql.isEmpty() ? QStringLiteral("isql-fb not found") : QString();
+    std::vector<double> isqlCalls;
+    std::vector<double> isqlDays;
+    int isqlDayRows = -1;
+    if (isqlError.isEmpty())
+        isqlDayRows = IsqlRunner::rowCount(isql, path, daySql, &isqlError);
+    const auto isqlRound = [&](int round, int n) {
+        if (!isqlError.isEmpty())
+            return;
+        db.disconnect(); // the embedded engine lets one process open the file at a time
+        // The statements one incoming call of an unknown number runs, as the program words
+        // them: phone-book lookup, customer lookup, the phone-book insert, the key and the
+        // call insert, then one commit.
+        QString perCall = QStringLiteral(
+            "select * from TELS where TEL_NO ='PFX%N';\n"
+            "select CUST_TEL_NON, CUST_NAME, CUST_KANA from CUSTOMER where CUST_TEL_NON = "
+            "'PFX%N';\n"
+            "insert into TELS ( TEL_NO, CUST_TEL_NON, CALLER, READ_NAME, UPDT) values ('PFX%N', "
+            "'PFX%N', '発信者不明', 'はっしんしゃふめい',  CURRENT_TIMESTAMP );\n"
+            "select gen_id(SEQ_LOG_NO,1) as GENID FROM RDB$DATABASE;\n"
+            "insert into LOG (LOG_NO, DT_FROM, TEL_NO, TEL_TYPE, DT_TO, TEL_TERM, TEL_MEMO, "
+            "TEL_TIME, PORT_NO) values (gen_id(SEQ_LOG_NO, 1), 'now', 'PFX%N', '着信', null, "
+            "'0:00:00', '', 0, 1234);\ncommit;\n");
+        perCall.replace(QStringLiteral("PFX"), QStringLiteral("0397%1").arg(round));
+        isqlCalls.push_back(IsqlRunner::meanPerRepetition(isql, path, {}, perCall, n, &isqlError));
+        if (isqlError.isEmpty())
+            isqlDays.push_back(IsqlRunner::meanPerRepetition(
+                isql, path, QStringLiteral("SET LIST OFF;\n"), daySql + QStringLiteral(";\n"),
+                kDayRuns, &isqlError));
+    };
+
+    // ---- the program's path.
     MobileNames::write(QStringLiteral("09012341234"), QStringLiteral("ベンチ"),
                        QStringLiteral("べんち"));
     PhoneSimulator phone({1, QStringLiteral("09012341234"), true});
@@ -188,7 +205,17 @@ int main(int argc, char** argv)
     Clock::time_point shownAt;
     QObject::connect(&center, &CallCenter::callerShown, &app,
                      [&](const QString&, const QString&) { shownAt = Clock::now(); });
+    LogGridModel model;
+    std::vector<double> fill;
+    int dayRows = 0;
+    // Where the day view's time goes: the load into the grid without the model, and the
+    // statement alone (prepared anew, rows read into QVariants).
+    std::vector<double> statementOnly;
+    std::vector<double> loadOnly;
     for (int i = 0; i < calls; ++i) {
+        const int round = i * kRounds / calls;
+        if (i == 0 || (i - 1) * kRounds / calls != round)
+            isqlRound(round, std::max(1, calls / kRounds));
         const QString number = callNumber(i);
         QEventLoop loop;
         Clock::time_point handledAt;
@@ -221,38 +248,59 @@ int main(int argc, char** argv)
         // The phone reports the same number again only after its repeat window; distinct
         // numbers need no pause, but let the phone settle.
         QCoreApplication::processEvents();
-    }
-
-    // The call log of the day.
-    LogGridModel model;
-    std::vector<double> fill;
-    for (int r = 0; r < 20; ++r) {
-        QElapsedTimer t;
-        t.start();
-        QVector<CallLog::Row> grid =
-            CallLog::rowsFrom(db.query(CallLog::makeLogGridSql(day, CallLog::All)), false);
-        model.setRows(std::move(grid));
-        fill.push_back(static_cast<double>(t.nsecsElapsed()) / 1000.0);
-        if (model.rowCount() != 300) {
-            err << "the day lists " << model.rowCount() << " calls, not 300" << Qt::endl;
-            return 1;
+        if (i + 1 == calls || (i + 1) * kRounds / calls != round) {
+            // The end of a round: the call log of the day, as the main window loads it.
+            for (int r = 0; r < kDayRuns; ++r) {
+                QElapsedTimer t;
+                t.start();
+                model.setRows(CallLog::loadDay(db, day, CallLog::All, false));
+                fill.push_back(static_cast<double>(t.nsecsElapsed()) / 1000.0);
+                dayRows = model.rowCount();
+                t.restart();
+                const CallLog::Grid grid = CallLog::loadDay(db, day, CallLog::All, false);
+                loadOnly.push_back(static_cast<double>(t.nsecsElapsed()) / 1000.0);
+                t.restart();
+                const FbResult plain = db.query(daySql);
+                statementOnly.push_back(static_cast<double>(t.nsecsElapsed()) / 1000.0);
+            }
         }
     }
+
     center.supervisor().FreeMobileCom();
 
+    const double callMedian = percentile(committed, 0.5);
+    const double dayMedian = percentile(fill, 0.5);
+    const double isqlCall = percentile(isqlCalls, 0.5);
+    const double isqlDay = percentile(isqlDays, 0.5);
     out << "着信の処理時間 (" << calls << " 件, " << path << ")" << Qt::endl;
-    out << "  +CLIP 送信 → LOG 確定       中央値 " << ms(percentile(committed, 0.5)) << "   99% "
+    out << "  +CLIP 送信 → LOG 確定       中央値 " << ms(callMedian) << "   99% "
         << ms(percentile(committed, 0.99)) << Qt::endl;
     out << "  +CLIP 送信 → 発信者表示     中央値 " << ms(percentile(shown, 0.5)) << "   99% "
         << ms(percentile(shown, 0.99)) << Qt::endl;
-    out << "1日 300 件の電話履歴の表示    中央値 " << ms(percentile(fill, 0.5)) << "   99% "
-        << ms(percentile(fill, 0.99)) << Qt::endl;
+    out << "電話履歴の表示 (" << day.toString(Qt::ISODate) << ", 文と表のモデル)  中央値 "
+        << ms(dayMedian) << "   99% " << ms(percentile(fill, 0.99)) << "   " << dayRows << " 行"
+        << Qt::endl;
+    out << "  内訳: 読み込みのみ (モデルなし) 中央値 " << ms(percentile(loadOnly, 0.5))
+        << "   文のみ (毎回準備、QVariant の行) 中央値 " << ms(percentile(statementOnly, 0.5))
+        << Qt::endl;
+    out << "  文: " << daySql << Qt::endl;
     if (isqlError.isEmpty()) {
-        out << "比較 (isql-fb, 同じ実行内):" << Qt::endl;
-        out << "  1 件分の SQL (検索 2 + 登録 2 + commit)   平均 " << ms(isqlCall) << Qt::endl;
-        out << "  1 日分の電話履歴の select                 平均 " << ms(isqlDay) << Qt::endl;
+        out << "比較 (isql-fb, 同じ実行内、同じ文; " << kRounds
+            << " 回に分けて交互に計測した各回の平均の中央値):" << Qt::endl;
+        out << "  1 件分の SQL (検索 2 + 登録 2 + commit 1)  平均 " << ms(isqlCall)
+            << QStringLiteral("   本プログラム/isql %1 倍").arg(callMedian / isqlCall, 0, 'f', 2)
+            << Qt::endl;
+        out << "  同じ日の電話履歴の select                  平均 " << ms(isqlDay) << "   "
+            << isqlDayRows << " 行"
+            << QStringLiteral("   本プログラム/isql %1 倍").arg(dayMedian / isqlDay, 0, 'f', 2)
+            << Qt::endl;
     } else {
         out << "isql-fb: " << isqlError << Qt::endl;
+    }
+    if (dayRows != 300 || (isqlError.isEmpty() && isqlDayRows != dayRows)) {
+        err << "the day lists " << dayRows << " calls (isql-fb " << isqlDayRows << "), not 300"
+            << Qt::endl;
+        return 1;
     }
     return 0;
 }

@@ -12,6 +12,7 @@
 #include "app/Errors.h"
 #include "app/OpLog.h"
 #include "app/Prompter.h"
+#include "calls/CallLog.h"
 #include "data/FbConnection.h"
 #include "data/SqlText.h"
 #include "data/TdmCmn.h"
@@ -70,6 +71,7 @@ struct IsqlTiming
 {
     double statementMean = 0; // from SET STATS "Elapsed time", per measured statement
     double wallMean = 0;      // the whole isql run less the run without the measured statements
+    qint64 rows = 0;          // rows the measured statements returned or changed
     QString error;
 };
 
@@ -79,7 +81,7 @@ IsqlTiming timeIsql(const QString& isql, const QString& path, const Operation& o
     QString warm = QStringLiteral("SET SQL DIALECT 1;\nSET NAMES UTF8;\n");
     for (int i = 0; i < warmUp; ++i)
         warm += op.sql(i) + QLatin1Char('\n');
-    QString measured = QStringLiteral("SET STATS ON;\n");
+    QString measured = QStringLiteral("SET STATS ON;\nSET COUNT ON;\n");
     for (int i = 0; i < n; ++i)
         measured += op.sql(warmUp + i) + QLatin1Char('\n');
     IsqlTiming r;
@@ -98,6 +100,9 @@ IsqlTiming timeIsql(const QString& isql, const QString& path, const Operation& o
     for (auto it = elapsed.globalMatch(out); it.hasNext();)
         sum += it.next().captured(1).toDouble();
     r.statementMean = sum * 1e6 / n;
+    static const QRegularExpression affected(QStringLiteral("Records affected:\\s*([0-9]+)"));
+    for (auto it = affected.globalMatch(out); it.hasNext();)
+        r.rows += it.next().captured(1).toLongLong();
     return r;
 }
 
@@ -193,10 +198,8 @@ int main(int argc, char** argv)
         const auto day = [&days](int i) {
             return QDateTime::fromString(days.at(i), QStringLiteral("yyyy/MM/dd HH:mm:ss"));
         };
-        const QString dayLogSql = QStringLiteral(
-            "select l.LOG_NO, l.DT_FROM, l.TEL_NO, l.TEL_TYPE, l.TEL_MEMO, t.CALLER from LOG l "
-            "left join TELS t on t.TEL_NO = l.TEL_NO where l.DT_FROM >= %1 and l.DT_FROM < %2 "
-            "order by l.DT_FROM");
+        // The day view: the main window's statement for the day, on both sides.
+        std::vector<int> dayRows(static_cast<size_t>(keys), -1); // by key, on our side
 
         TLog call;
         call.TEL_TYPE = QStringLiteral("着信");
@@ -270,11 +273,13 @@ int main(int argc, char** argv)
                  return QStringLiteral("select * from LOG where TEL_NO = ") +
                         QuoteSql(callers.at(i)) + QStringLiteral(" order by DT_FROM desc;");
              }},
-            {QStringLiteral("1日の通話履歴 (LOG.DT_FROM)"),
-             [&](int i) { dm.query(dayLogSql.arg(sqlDate(day(i)), sqlDate(day(i).addDays(1)))); },
+            {QStringLiteral("1日の通話履歴 (電話履歴の文と表の行)"),
              [&](int i) {
-                 return dayLogSql.arg(sqlDate(day(i)), sqlDate(day(i).addDays(1))) +
-                        QLatin1Char(';');
+                 dayRows[static_cast<size_t>(i)] =
+                     CallLog::loadDay(dm, day(i).date(), CallLog::All, false).rowCount();
+             },
+             [&](int i) {
+                 return CallLog::makeLogGridSql(day(i).date(), CallLog::All) + QLatin1Char(';');
              }},
             {QStringLiteral("InsertLog (着信の記録)"),
              [&](int i) {
@@ -308,11 +313,13 @@ int main(int argc, char** argv)
             dm.disconnect(); // isql-fb opens the file embedded too
             QString isqlText = QStringLiteral("   (isql-fb なし)");
             QString isqlWall;
+            qint64 isqlRows = 0;
             if (!isql.isEmpty()) {
                 const IsqlTiming t = timeIsql(isql, path, op, warmUp, n);
                 if (t.error.isEmpty()) {
                     isqlText = fixed(t.statementMean, 8);
                     isqlWall = fixed(t.wallMean, 8);
+                    isqlRows = t.rows;
                 } else {
                     isqlText = QStringLiteral("   isql-fb エラー: ") + t.error.simplified() +
                                QLatin1Char('\n');
@@ -320,6 +327,17 @@ int main(int argc, char** argv)
             }
             out << fixed(ours.mean, 8) << fixed(ours.median, 8) << isqlText << isqlWall << "  "
                 << op.name << Qt::endl;
+            if (dayRows[static_cast<size_t>(warmUp)] >= 0) {
+                // Both sides ran the same statement on the same days: the rows of the measured
+                // runs on each side.
+                qint64 ourRows = 0;
+                for (int i = warmUp; i < keys; ++i)
+                    ourRows += dayRows[static_cast<size_t>(i)];
+                out << "                                    計測 " << n
+                    << " 回の行数: 本プログラム " << ourRows << ", isql-fb " << isqlRows
+                    << Qt::endl;
+                std::fill(dayRows.begin(), dayRows.end(), -1);
+            }
         }
     } catch (const RibbotaError& e) {
         err << "エラー: " << e.message() << Qt::endl;

@@ -31,8 +31,8 @@ void pumpEvents200ms()
     }
 }
 
-// A call the database refuses for its own values (a number longer than the columns hold):
-// kept in the journal it would hold up every later call for good.
+// A call the database refuses for its own values (a number longer than the columns hold, a
+// text it cannot convert), told by the database's error codes.
 bool refusedForItsValues(const std::exception& e)
 {
     const auto* fb = dynamic_cast<const FbError*>(&e);
@@ -139,20 +139,21 @@ bool CallCenter::getTelsWithRetry(const QString& number, TTels& tels)
     return m_db.GetTels(number, tels); // a second failure abandons the call
 }
 
-void CallCenter::completeCustomer(const QString& telNo, TTels& tels)
+void CallCenter::completeCustomer(CallWrite& w, const QString& telNo, TTels& tels)
 {
     // A phone-book entry still carrying the unknown-caller name takes the customer's name
-    // once the number has become a customer. Failures here are ignored.
+    // once the number has become a customer. Failures here are ignored (a failed statement
+    // is undone on its own; the call's transaction goes on).
     if (tels.CALLER != gConfig.unknownName)
         return;
     try {
         QString name, kana;
-        if (m_db.GetCustInfo(telNo, name, kana)) {
+        if (w.GetCustInfo(telNo, name, kana)) {
             tels.TEL_NO = telNo;
             tels.CUST_TEL_NON = telNo;
             tels.CALLER = name;
             tels.READ_NAME = kana;
-            m_db.UpdateTels(tels);
+            w.UpdateTels(tels);
         }
     } catch (const std::exception&) {
     }
@@ -179,17 +180,35 @@ int CallCenter::TelReceiveProc(const QString& telNo, const QString& logNoIn, int
         // Calls kept from a time the database was away go first, in their order.
         bool stored = false;
         if (m_journal.isEmpty() || flushJournal()) {
+            int key = 0;
             try {
-                written = writeCall(number, callTime, kIncoming, portNo, tels);
+                written = writeCall(number, callTime, kIncoming, portNo, tels, &key);
                 stored = true;
             } catch (const std::exception& e) {
-                if (refusedForItsValues(e))
-                    logRefused(number, callTime, kIncoming, portNo, e);
-                else
-                    journalCall(number, callTime, kIncoming, portNo, exceptionMessage(e));
+                if (refusedForItsValues(e)) {
+                    refuseCall({CallJournal::newId(), callTime, number, kIncoming, portNo, {}},
+                               false, e);
+                } else if (key == 0) {
+                    // Nothing was written before the failure: once more after a reconnect.
+                    m_db.ReDBConnect(exceptionMessage(e));
+                    try {
+                        written = writeCall(number, callTime, kIncoming, portNo, tels, &key);
+                        stored = true;
+                    } catch (const std::exception& e2) {
+                        if (refusedForItsValues(e2))
+                            refuseCall(
+                                {CallJournal::newId(), callTime, number, kIncoming, portNo, {}},
+                                false, e2);
+                        else
+                            journalCall(number, callTime, kIncoming, portNo, exceptionMessage(e2),
+                                        key);
+                    }
+                } else {
+                    journalCall(number, callTime, kIncoming, portNo, exceptionMessage(e), key);
+                }
             }
         } else {
-            journalCall(number, callTime, kIncoming, portNo, QStringLiteral("journal waiting"));
+            journalCall(number, callTime, kIncoming, portNo, QStringLiteral("journal waiting"), 0);
         }
         if (tels.CALLER.isEmpty()) {
             tels.CALLER = gConfig.unknownName;
@@ -324,16 +343,17 @@ void CallCenter::CallDataInsert(const QString& telNo, int portNo)
     const QDateTime now = QDateTime::currentDateTime();
     TTels tels;
     if (m_journal.isEmpty() || flushJournal()) {
+        int key = 0;
         try {
-            writeCall(telNo, now, kOutgoing, portNo, tels);
+            writeCall(telNo, now, kOutgoing, portNo, tels, &key);
         } catch (const std::exception& e) {
             if (refusedForItsValues(e))
-                logRefused(telNo, now, kOutgoing, portNo, e);
+                refuseCall({CallJournal::newId(), now, telNo, kOutgoing, portNo, {}}, false, e);
             else
-                journalCall(telNo, now, kOutgoing, portNo, exceptionMessage(e));
+                journalCall(telNo, now, kOutgoing, portNo, exceptionMessage(e), key);
         }
     } else {
-        journalCall(telNo, now, kOutgoing, portNo, QStringLiteral("journal waiting"));
+        journalCall(telNo, now, kOutgoing, portNo, QStringLiteral("journal waiting"), 0);
     }
     Q_EMIT dateToToday();
     safeRefresh(TUpTable::of({0, 1}));
@@ -347,22 +367,19 @@ void CallCenter::CallDataInsert(const QString& telNo, int portNo)
 }
 
 int CallCenter::writeCall(const QString& number, const QDateTime& when, const QString& type,
-                          int portNo, TTels& tels, bool once)
+                          int portNo, TTels& tels, int* logNo,
+                          const std::function<void(int)>& onKey)
 {
-    const bool found =
-        type == kIncoming ? getTelsWithRetry(number, tels) : m_db.GetTels(number, tels);
-    if (found) {
-        completeCustomer(number, tels);
+    if (logNo)
+        *logNo = 0;
+    // One transaction: the phone book, the key and the call commit together or not at all.
+    CallWrite w(m_db);
+    if (w.GetTels(number, tels)) {
+        completeCustomer(w, number, tels);
     } else {
         writeLog(QStringLiteral("not found tel"));
         QString name, kana;
-        bool known = false;
-        try {
-            known = m_db.GetCustInfo(number, name, kana);
-        } catch (const std::exception&) {
-            known = false;
-        }
-        if (!known) {
+        if (!w.GetCustInfo(number, name, kana)) {
             name = gConfig.unknownName;
             kana = gConfig.unknownKana;
         }
@@ -370,20 +387,15 @@ int CallCenter::writeCall(const QString& number, const QDateTime& when, const QS
         tels.CUST_TEL_NON = number;
         tels.CALLER = name;
         tels.READ_NAME = kana;
-        m_db.InsertTels(tels);
+        w.InsertTels(tels);
     }
     writeLog(QStringLiteral("CustTelNon=") + tels.CUST_TEL_NON + QStringLiteral(", Caller=") +
              tels.CALLER + QStringLiteral(", ReadName=") + tels.READ_NAME);
-    if (once) {
-        const QString sql = QStringLiteral("select LOG_NO from LOG where DT_FROM = ") +
-                            sqlDateTime(when) + QStringLiteral(" and TEL_NO = ") +
-                            QuoteSql(number) + QStringLiteral(" and TEL_TYPE = ") + QuoteSql(type) +
-                            QStringLiteral(" and PORT_NO = ") + QString::number(portNo);
-        writeLog(QStringLiteral("strSql=") + sql);
-        const FbResult r = m_db.query(sql);
-        if (!r.isEmpty())
-            return r.toInt(0, QStringLiteral("LOG_NO"));
-    }
+    const int key = w.TakeLogNo();
+    if (logNo)
+        *logNo = key;
+    if (onKey)
+        onKey(key);
     TLog log;
     log.DT_FROM = when;
     log.TEL_NO = number;
@@ -391,31 +403,48 @@ int CallCenter::writeCall(const QString& number, const QDateTime& when, const QS
     log.TEL_TERM = zeroTime();
     log.TEL_TIME = 0;
     log.PORT_NO = portNo;
-    return m_db.InsertLog(log);
+    w.InsertLog(log, key);
+    w.commit();
+    return key;
 }
 
 void CallCenter::journalCall(const QString& number, const QDateTime& when, const QString& type,
-                             int portNo, const QString& why)
+                             int portNo, const QString& why, int logNo)
 {
     writeLogAlways(QStringLiteral("call kept in the journal (") + why + QStringLiteral("): ") +
                    type + QLatin1Char(' ') + number + QStringLiteral(" port ") +
                    QString::number(portNo) + QLatin1Char(' ') + when.toString(Qt::ISODate));
     try {
-        m_journal.append({CallJournal::newId(), when, number, type, portNo});
+        CallJournal::Entry e{CallJournal::newId(), when, number, type, portNo, {}};
+        if (logNo > 0)
+            e.logNos.append(logNo); // the write may have reached LOG before its failure showed
+        m_journal.append(e);
     } catch (const std::exception& e) {
         writeLogAlways(QStringLiteral("call lost, journal not writable: ") + exceptionMessage(e));
     }
     m_journalTimer.start();
 }
 
-void CallCenter::logRefused(const QString& number, const QDateTime& when, const QString& type,
-                            int portNo, const std::exception& e)
+void CallCenter::refuseCall(const CallJournal::Entry& e, bool fromJournal,
+                            const std::exception& error)
 {
-    writeLogAlways(QStringLiteral("call not stored, the database refuses it: ") + type +
-                   QLatin1Char(' ') + number.left(40) +
-                   QStringLiteral(" (%1 characters) port %2 ").arg(number.size()).arg(portNo) +
-                   when.toString(Qt::ISODate) + QStringLiteral(": ") +
-                   exceptionMessage(e).left(200));
+    const QString why = exceptionMessage(error).left(500);
+    QString where;
+    try {
+        if (fromJournal)
+            m_journal.moveToRefused(e, why);
+        else
+            m_journal.appendRefused(e, why);
+        where = QStringLiteral(", kept in ") + m_journal.refusedPath();
+    } catch (const std::exception& io) {
+        if (fromJournal)
+            throw; // stays in the journal
+        where = QStringLiteral(", not kept: ") + exceptionMessage(io);
+    }
+    writeLogAlways(QStringLiteral("call not stored, the database refuses it: ") + e.type +
+                   QLatin1Char(' ') + e.telNo.left(40) +
+                   QStringLiteral(" (%1 characters) port %2 ").arg(e.telNo.size()).arg(e.portNo) +
+                   e.dt.toString(Qt::ISODate) + QStringLiteral(": ") + why.left(200) + where);
 }
 
 bool CallCenter::flushJournal()
@@ -432,16 +461,22 @@ bool CallCenter::flushJournal()
     }
     for (const CallJournal::Entry& e : entries) {
         try {
-            TTels tels;
-            const int logNo = writeCall(e.telNo, e.dt, e.type, e.portNo, tels, true);
+            // A write of this call that was started before (its key is marked) may have been
+            // committed with its done marker lost: the key tells. Identical calls (same number,
+            // phone and second) are separate entries with keys of their own.
+            int logNo = m_db.FirstExistingLog(e.logNos);
+            if (logNo == 0) {
+                TTels tels;
+                logNo = writeCall(e.telNo, e.dt, e.type, e.portNo, tels, nullptr,
+                                  [&](int key) { m_journal.markKey(e.id, key); });
+            }
             m_journal.markDone(e.id);
             writeLogAlways(QStringLiteral("journal call written: LOG_NO=") +
                            QString::number(logNo));
         } catch (const std::exception& ex) {
             if (refusedForItsValues(ex)) {
                 try {
-                    m_journal.markDone(e.id);
-                    logRefused(e.telNo, e.dt, e.type, e.portNo, ex);
+                    refuseCall(e, true, ex);
                     continue;
                 } catch (const std::exception&) {
                 }

@@ -14,6 +14,7 @@
 #include <mutex>
 
 class MobileSupervisor;
+class CallWrite;
 class TdmCmn;
 struct TTels;
 
@@ -99,19 +100,20 @@ Q_SIGNALS:
 
 private:
     bool getTelsWithRetry(const QString& number, TTels& tels);
-    // Phone book and call history of one call; returns the LOG_NO. Throws on a database error
-    // (tels holds what was found by then). With `once`, a call already in LOG is not written
-    // again (a journal entry whose done marker was lost).
+    // Phone book and call history of one call in one transaction, committed once; returns the
+    // LOG_NO. Throws on a database error, leaving neither row (tels holds what was found by
+    // then; *logNo the key taken, 0 when none was). onKey runs with the key before the LOG row
+    // is written.
     int writeCall(const QString& number, const QDateTime& when, const QString& type, int portNo,
-                  TTels& tels, bool once = false);
-    // Keeps a call the database did not take.
+                  TTels& tels, int* logNo = nullptr, const std::function<void(int)>& onKey = {});
+    // Keeps a call the database did not take (with the key its write had taken, if any).
     void journalCall(const QString& number, const QDateTime& when, const QString& type, int portNo,
-                     const QString& why);
-    // Logs a call the database refuses for its own values; it is not kept.
-    void logRefused(const QString& number, const QDateTime& when, const QString& type, int portNo,
-                    const std::exception& e);
+                     const QString& why, int logNo);
+    // A call the database refuses for its own values: moved to the file of refused calls and
+    // logged. Kept in the journal it would hold up every later call for good.
+    void refuseCall(const CallJournal::Entry& entry, bool fromJournal, const std::exception& e);
     void safeRefresh(const TUpTable& request);
-    void completeCustomer(const QString& telNo, TTels& tels);
+    void completeCustomer(CallWrite& w, const QString& telNo, TTels& tels);
     bool refreshRunning();
 
     TdmCmn& m_db;

@@ -5,6 +5,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QHash>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSet>
@@ -23,28 +25,28 @@ QString CallJournal::newId()
     return QUuid::createUuid().toString(QUuid::WithoutBraces);
 }
 
-void CallJournal::appendLine(const QByteArray& line)
+void CallJournal::appendLine(const QString& path, const QByteArray& line)
 {
-    QFile f(m_path);
+    QFile f(path);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Append)) {
         throw EInOutError(QStringLiteral("着信記録を保存できません: %1 (%2)")
-                              .arg(QDir::toNativeSeparators(m_path), f.errorString()));
+                              .arg(QDir::toNativeSeparators(path), f.errorString()));
     }
     // A line torn by a crash must not swallow the next one.
     QByteArray out = line + '\n';
     if (f.size() > 0) {
-        QFile tail(m_path);
+        QFile tail(path);
         if (tail.open(QIODevice::ReadOnly) && tail.seek(tail.size() - 1) &&
             tail.read(1) != QByteArray("\n"))
             out.prepend('\n');
     }
     if (f.write(out) != out.size() || !f.flush() || ::fsync(f.handle()) != 0) {
         throw EInOutError(QStringLiteral("着信記録を保存できません: %1 (%2)")
-                              .arg(QDir::toNativeSeparators(m_path), f.errorString()));
+                              .arg(QDir::toNativeSeparators(path), f.errorString()));
     }
 }
 
-void CallJournal::append(const Entry& e)
+QByteArray CallJournal::entryLine(const Entry& e, const QString& why)
 {
     QJsonObject o;
     o.insert(QStringLiteral("id"), e.id);
@@ -52,14 +54,47 @@ void CallJournal::append(const Entry& e)
     o.insert(QStringLiteral("tel"), e.telNo);
     o.insert(QStringLiteral("type"), e.type);
     o.insert(QStringLiteral("port"), e.portNo);
-    appendLine(QJsonDocument(o).toJson(QJsonDocument::Compact));
+    if (!why.isEmpty())
+        o.insert(QStringLiteral("why"), why);
+    return QJsonDocument(o).toJson(QJsonDocument::Compact);
+}
+
+void CallJournal::append(const Entry& e)
+{
+    appendLine(m_path, entryLine(e));
+    for (const int logNo : e.logNos)
+        markKey(e.id, logNo);
 }
 
 void CallJournal::markDone(const QString& id)
 {
     QJsonObject o;
     o.insert(QStringLiteral("done"), id);
-    appendLine(QJsonDocument(o).toJson(QJsonDocument::Compact));
+    appendLine(m_path, QJsonDocument(o).toJson(QJsonDocument::Compact));
+}
+
+void CallJournal::markKey(const QString& id, int logNo)
+{
+    QJsonObject o;
+    o.insert(QStringLiteral("key"), id);
+    o.insert(QStringLiteral("log"), logNo);
+    appendLine(m_path, QJsonDocument(o).toJson(QJsonDocument::Compact));
+}
+
+QString CallJournal::refusedPath() const
+{
+    return QFileInfo(m_path).dir().filePath(QStringLiteral("call-journal-refused.jsonl"));
+}
+
+void CallJournal::appendRefused(const Entry& e, const QString& why)
+{
+    appendLine(refusedPath(), entryLine(e, why));
+}
+
+void CallJournal::moveToRefused(const Entry& e, const QString& why)
+{
+    appendRefused(e, why);
+    markDone(e.id);
 }
 
 QList<CallJournal::Entry> CallJournal::pending() const
@@ -69,8 +104,11 @@ QList<CallJournal::Entry> CallJournal::pending() const
         return {};
     QList<Entry> entries;
     QSet<QString> done;
+    QHash<QString, QList<int>> keys;
+    int lineNo = 0;
     while (!f.atEnd()) {
         const QByteArray line = f.readLine().trimmed();
+        ++lineNo;
         if (line.isEmpty())
             continue;
         const QJsonObject o = QJsonDocument::fromJson(line).object();
@@ -78,8 +116,17 @@ QList<CallJournal::Entry> CallJournal::pending() const
             done.insert(o.value(QStringLiteral("done")).toString());
             continue;
         }
+        if (o.contains(QStringLiteral("key"))) {
+            const int logNo = o.value(QStringLiteral("log")).toInt();
+            if (logNo > 0)
+                keys[o.value(QStringLiteral("key")).toString()].append(logNo);
+            continue;
+        }
         Entry e;
-        e.id = o.value(QStringLiteral("id")).toString();
+        // A call written by an earlier version has no id: its line is its identity (the file
+        // is only ever appended to, so the line keeps its number).
+        e.id = o.contains(QStringLiteral("id")) ? o.value(QStringLiteral("id")).toString()
+                                                : QStringLiteral("line:%1").arg(lineNo);
         e.dt = QDateTime::fromString(o.value(QStringLiteral("dt")).toString(), Qt::ISODateWithMs);
         e.telNo = o.value(QStringLiteral("tel")).toString();
         e.type = o.value(QStringLiteral("type")).toString();
@@ -89,9 +136,11 @@ QList<CallJournal::Entry> CallJournal::pending() const
         entries.append(e);
     }
     QList<Entry> out;
-    for (const Entry& e : entries) {
-        if (!done.contains(e.id))
-            out.append(e);
+    for (Entry& e : entries) {
+        if (done.contains(e.id))
+            continue;
+        e.logNos = keys.value(e.id);
+        out.append(e);
     }
     return out;
 }

@@ -3,9 +3,10 @@
 #include <QDate>
 #include <QDateTime>
 #include <QString>
-#include <QVector>
+#include <QStringView>
+#include <vector>
 
-class FbResult;
+class TdmCmn;
 
 // The call log of one day as the main window lists it.
 namespace CallLog {
@@ -37,16 +38,44 @@ enum Column
     ColumnCount
 };
 
-struct Row
+// The rows of the grid, ten texts a row as the grid shows them. Every text lives in one
+// buffer and a cell is a span of it, so a day of calls costs a few allocations, not ten a row.
+class Grid
 {
-    QString cells[ColumnCount];
+public:
+    int rowCount() const { return static_cast<int>(m_spans.size() / ColumnCount); }
+    bool isEmpty() const { return m_spans.empty(); }
+    QStringView view(int row, int column) const;
+    QString cell(int row, int column) const { return view(row, column).toString(); }
+
+    // Building: a new row of empty cells, then each cell's text appended to text() between
+    // beginCell() and endCell(); or a whole row at once.
+    void reserve(int rows, qsizetype characters);
+    void addRow();
+    void beginCell() { m_from = m_text.size(); }
+    QString& text() { return m_text; }
+    void endCell(int column);
+    void appendRow(const QString (&cells)[ColumnCount]);
+
+private:
+    struct Span
+    {
+        qsizetype from = 0;
+        qsizetype length = 0;
+    };
+    QString m_text;
+    std::vector<Span> m_spans;
+    qsizetype m_from = 0;
 };
 
-// The grid rows of the call-log statement's result; the reception column only when reception
-// records are in use.
-QVector<Row> rowsFrom(const FbResult& result, bool withReception);
+// The call log of a day: the call-log statement (prepared once and reused while its text
+// stays the same) read straight into the grid's rows; the reception column only when
+// reception records are in use. Throws FbError.
+Grid loadDay(TdmCmn& db, const QDate& day, int kind, bool withReception);
 
 // "YY/MM/DD H:mm:ss": the short date and the long time the grid shows.
 QString formatCallTime(const QDateTime& t);
+// The same text appended to out.
+void appendCallTime(QString& out, const QDate& date, const QTime& time);
 
 } // namespace CallLog

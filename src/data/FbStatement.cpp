@@ -8,6 +8,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QStringDecoder>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -456,4 +457,159 @@ FbResult FbStatement::select(FbTransaction& transaction, const QVariantList& par
     st.check();
     rs.forget();
     return result;
+}
+
+// ---- rows read in place
+
+bool FbRowView::isNull(int column) const
+{
+    const Column& c = (*m_columns)[static_cast<size_t>(column)];
+    return load<short>(m_buffer + c.nullOffset) != 0;
+}
+
+namespace {
+
+void appendNumber(QString& out, qint64 v)
+{
+    char digits[24];
+    int n = 0;
+    const bool negative = v < 0;
+    quint64 u = negative ? 0 - static_cast<quint64>(v) : static_cast<quint64>(v);
+    do {
+        digits[n++] = static_cast<char>('0' + u % 10);
+        u /= 10;
+    } while (u != 0);
+    if (negative)
+        out.append(QLatin1Char('-'));
+    while (n > 0)
+        out.append(QLatin1Char(digits[--n]));
+}
+
+void appendUtf8(QString& out, const char* p, qsizetype n)
+{
+    bool ascii = true;
+    for (qsizetype i = 0; i < n && ascii; ++i)
+        ascii = static_cast<unsigned char>(p[i]) < 0x80;
+    if (ascii) {
+        out.append(QLatin1StringView(p, n));
+        return;
+    }
+    // No more UTF-16 units than bytes; decoded straight into the text.
+    const qsizetype at = out.size();
+    if (out.capacity() < at + n)
+        out.reserve(std::max(at + n, 2 * out.capacity()));
+    out.resize(at + n);
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QChar* end = decoder.appendToBuffer(out.data() + at, QByteArrayView(p, n));
+    out.resize(end - out.constData());
+}
+
+} // namespace
+
+void FbRowView::appendText(int column, QString& out) const
+{
+    const Column& c = (*m_columns)[static_cast<size_t>(column)];
+    const unsigned char* p = m_buffer + c.offset;
+    if (load<short>(m_buffer + c.nullOffset) != 0)
+        return;
+    switch (c.type) {
+    case SQL_TEXT: {
+        qsizetype n = c.length;
+        while (n > 0 && p[n - 1] == ' ')
+            --n;
+        appendUtf8(out, reinterpret_cast<const char*>(p), n);
+        break;
+    }
+    case SQL_VARYING:
+        appendUtf8(out, reinterpret_cast<const char*>(p + 2), load<unsigned short>(p));
+        break;
+    case SQL_SHORT:
+        if (c.scale == 0)
+            appendNumber(out, load<short>(p));
+        break;
+    case SQL_LONG:
+        if (c.scale == 0)
+            appendNumber(out, load<qint32>(p));
+        break;
+    case SQL_INT64:
+        if (c.scale == 0)
+            appendNumber(out, load<qint64>(p));
+        break;
+    default:
+        break;
+    }
+}
+
+bool FbRowView::timestamp(int column, QDate& date, QTime& time) const
+{
+    const Column& c = (*m_columns)[static_cast<size_t>(column)];
+    const unsigned char* p = m_buffer + c.offset;
+    if (load<short>(m_buffer + c.nullOffset) != 0)
+        return false;
+    if (c.type == SQL_TIMESTAMP) {
+        const auto ts = load<ISC_TIMESTAMP>(p);
+        date = decodeDate(ts.timestamp_date);
+        time = decodeTime(ts.timestamp_time);
+        return true;
+    }
+    if (c.type == SQL_TYPE_DATE) {
+        date = decodeDate(load<ISC_DATE>(p));
+        time = QTime(0, 0);
+        return true;
+    }
+    return false;
+}
+
+int FbStatement::columnIndex(const QString& alias) const
+{
+    FbStatus st;
+    const unsigned count = m_output->getCount(st.get());
+    st.check();
+    for (unsigned i = 0; i < count; ++i) {
+        if (QString::fromUtf8(m_output->getAlias(st.get(), i))
+                .compare(alias, Qt::CaseInsensitive) == 0)
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+void FbStatement::fetch(FbTransaction& transaction, const QVariantList& params,
+                        const std::function<void(const FbRowView&)>& onRow)
+{
+    bind(transaction, params);
+    FbStatus st;
+    IMessageMetadata* meta = m_output.get();
+    const unsigned count = meta->getCount(st.get());
+    st.check();
+    std::vector<FbRowView::Column> cols;
+    cols.reserve(count);
+    for (unsigned i = 0; i < count; ++i) {
+        FbRowView::Column c{};
+        c.type = meta->getType(st.get(), i) & ~1u;
+        c.length = meta->getLength(st.get(), i);
+        c.offset = meta->getOffset(st.get(), i);
+        c.nullOffset = meta->getNullOffset(st.get(), i);
+        c.charset = meta->getCharSet(st.get(), i);
+        c.scale = meta->getScale(st.get(), i);
+        st.check();
+        cols.push_back(c);
+    }
+    std::vector<unsigned char> buf(meta->getMessageLength(st.get()), 0);
+    st.check();
+    FbRowView view;
+    view.m_columns = &cols;
+    view.m_buffer = buf.data();
+    FbRef<IResultSet> rs(m_statement->openCursor(st.get(), transaction.get(), m_input->meta.get(),
+                                                 m_input->buffer.data(), meta, 0));
+    st.check();
+    for (;;) {
+        const int rc = rs->fetchNext(st.get(), buf.data());
+        st.check();
+        if (rc != IStatus::RESULT_OK)
+            break;
+        onRow(view);
+    }
+    rs->close(st.get());
+    st.check();
+    rs.forget();
 }

@@ -3,6 +3,7 @@
 #include "data/FbEnvironment.h"
 #include "data/FbError.h"
 
+#include <ibase.h>
 #include <vector>
 
 FbStatus::FbStatus() : m_status(FbEnvironment::master()->getStatus()), m_wrapper(m_status) {}
@@ -29,15 +30,29 @@ QString FbStatus::message() const
 
 qint64 FbStatus::errorCode() const
 {
+    const QList<qint64> all = errorCodes();
+    return all.isEmpty() ? 0 : all.first();
+}
+
+QList<qint64> FbStatus::errorCodes() const
+{
+    QList<qint64> codes;
     if (!failed())
-        return 0;
-    // The vector starts with isc_arg_gds (1) and the main error code.
+        return codes;
+    // Pairs of an argument kind and its value, up to isc_arg_end; a counted string takes two
+    // slots after its kind.
     const intptr_t* v = m_status->getErrors();
-    return v[0] == 1 ? static_cast<qint64>(v[1]) : 0;
+    for (int i = 0; v[i] != isc_arg_end && i < 512;) {
+        const intptr_t kind = v[i];
+        if (kind == isc_arg_gds)
+            codes.append(static_cast<qint64>(v[i + 1]));
+        i += kind == isc_arg_cstring ? 3 : 2;
+    }
+    return codes;
 }
 
 void FbStatus::check()
 {
     if (failed())
-        throw FbError(message(), errorCode());
+        throw FbError(message(), errorCodes());
 }

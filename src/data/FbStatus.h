@@ -2,6 +2,7 @@
 
 #include <firebird/Interface.h>
 
+#include <QList>
 #include <QString>
 
 // Owns one status object of the client library for the calls of one operation and turns an
@@ -21,6 +22,8 @@ public:
     // The formatted message of the error held (empty when none).
     QString message() const;
     qint64 errorCode() const;
+    // Every ISC error code of the status vector, the main one first.
+    QList<qint64> errorCodes() const;
     // Throws FbError when the last call failed.
     void check();
 

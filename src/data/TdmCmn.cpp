@@ -8,6 +8,7 @@
 #include "app/Prompter.h"
 #include "data/DbBackup.h"
 #include "data/FbError.h"
+#include "data/FbStatement.h"
 #include "data/Picture.h"
 #include "data/SchemaUpgrade.h"
 #include "data/SqlText.h"
@@ -17,6 +18,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QThread>
+#include <algorithm>
 
 bool zipLookupAvailable = false;
 
@@ -29,6 +31,83 @@ const QString kNobody = QStringLiteral("該当者なし");
 void logSql(const QString& sql)
 {
     writeLog(QStringLiteral("strSql=") + sql);
+}
+
+// The statements and readings shared by the operations of their own and a call's transaction.
+
+QString getTelsSql(const QString& telNo)
+{
+    return QStringLiteral("select * from TELS where TEL_NO =") + QuoteSql(telNo);
+}
+
+bool readTels(const FbResult& r, TTels& tels)
+{
+    tels = TTels();
+    if (r.isEmpty())
+        return false;
+    tels.TEL_NO = r.text(0, QStringLiteral("TEL_NO"));
+    tels.CUST_TEL_NON = r.text(0, QStringLiteral("CUST_TEL_NON"));
+    tels.CALLER = r.text(0, QStringLiteral("CALLER"));
+    tels.READ_NAME = r.text(0, QStringLiteral("READ_NAME"));
+    return true;
+}
+
+QString custInfoSql(const QString& telNo)
+{
+    return QStringLiteral("select CUST_TEL_NON, CUST_NAME, CUST_KANA from CUSTOMER "
+                          "where CUST_TEL_NON = ") +
+           QuoteSql(telNo);
+}
+
+bool readCustInfo(const FbResult& r, QString& name, QString& kana)
+{
+    if (r.isEmpty() || r.isNull(0, QStringLiteral("CUST_TEL_NON")))
+        return false;
+    name = r.text(0, QStringLiteral("CUST_NAME"));
+    kana = r.text(0, QStringLiteral("CUST_KANA"));
+    return true;
+}
+
+QString insertTelsSql(const TTels& tels)
+{
+    const QString sep = QStringLiteral(", ");
+    return QStringLiteral(
+               "insert into TELS ( TEL_NO, CUST_TEL_NON, CALLER, READ_NAME, UPDT) values (") +
+           QuoteSql(tels.TEL_NO) + sep + QuoteSql(tels.CUST_TEL_NON) + sep + QuoteSql(tels.CALLER) +
+           sep + QuoteSql(tels.READ_NAME) + sep + QStringLiteral(" CURRENT_TIMESTAMP") +
+           QStringLiteral(" )");
+}
+
+QString updateTelsSql(const TTels& tels)
+{
+    const QString sep = QStringLiteral(", ");
+    return QStringLiteral("update TELS set CUST_TEL_NON = ") + QuoteSql(tels.CUST_TEL_NON) + sep +
+           QStringLiteral(" CALLER = ") + QuoteSql(tels.CALLER) + sep +
+           QStringLiteral(" READ_NAME = ") + QuoteSql(tels.READ_NAME) + sep +
+           QStringLiteral(" UPDT = CURRENT_TIMESTAMP ") + QStringLiteral(" where TEL_NO = ") +
+           QuoteSql(tels.TEL_NO);
+}
+
+QString genIdSql(const QString& generator)
+{
+    return QStringLiteral("select gen_id(") + generator +
+           QStringLiteral(",1) as GENID FROM RDB$DATABASE");
+}
+
+int readGenId(const FbResult& r)
+{
+    return r.isEmpty() ? -1 : static_cast<int>(r.value(0, QStringLiteral("GENID")).toLongLong());
+}
+
+QString insertLogSql(const TLog& log, int key)
+{
+    const QString sep = QStringLiteral(", ");
+    return QStringLiteral("insert into LOG (LOG_NO, DT_FROM, TEL_NO, TEL_TYPE, DT_TO, "
+                          "TEL_TERM, TEL_MEMO, TEL_TIME, PORT_NO) values (") +
+           QString::number(key) + sep + sqlDateTime(log.DT_FROM) + sep + QuoteSql(log.TEL_NO) +
+           sep + QuoteSql(log.TEL_TYPE) + sep + sqlDateTimeOrNull(log.DT_TO) + sep +
+           QuoteSql(log.TEL_TERM) + sep + QuoteSql(log.TEL_MEMO) + sep + sqlFloat(log.TEL_TIME) +
+           sep + QString::number(log.PORT_NO) + QStringLiteral(")");
 }
 
 } // namespace
@@ -91,7 +170,29 @@ void TdmCmn::connect()
 
 void TdmCmn::disconnect()
 {
+    m_prepared.clear();
     m_db.close();
+}
+
+void TdmCmn::forgetPrepared()
+{
+    m_prepared.clear();
+}
+
+FbStatement& TdmCmn::prepared(FbTransaction& transaction, const QString& sql)
+{
+    for (auto it = m_prepared.begin(); it != m_prepared.end(); ++it) {
+        if (it->first == sql) {
+            if (it + 1 != m_prepared.end())
+                std::rotate(it, it + 1, m_prepared.end());
+            return *m_prepared.back().second;
+        }
+    }
+    constexpr size_t kKept = 8;
+    if (m_prepared.size() >= kKept)
+        m_prepared.erase(m_prepared.begin());
+    m_prepared.emplace_back(sql, std::make_unique<FbStatement>(transaction, sql));
+    return *m_prepared.back().second;
 }
 
 FbConnection& TdmCmn::connection()
@@ -225,28 +326,16 @@ int TdmCmn::GetGenId(const QString& generator)
 {
     writeLog(QStringLiteral("TdmCmn.GetGenId"));
     // Taking a generator value is a write.
-    const FbResult r = connection().select(QStringLiteral("select gen_id(") + generator +
-                                               QStringLiteral(",1) as GENID FROM RDB$DATABASE"),
-                                           {}, false);
-    if (r.isEmpty())
-        return -1;
-    return static_cast<int>(r.value(0, QStringLiteral("GENID")).toLongLong());
+    return readGenId(connection().select(genIdSql(generator), {}, false));
 }
 
 bool TdmCmn::GetTels(const QString& telNo, TTels& tels)
 {
     writeLog(QStringLiteral("TdmCmn.GetTels TelNo=") + telNo);
     tels = TTels();
-    const QString sql = QStringLiteral("select * from TELS where TEL_NO =") + QuoteSql(telNo);
+    const QString sql = getTelsSql(telNo);
     logSql(sql);
-    const FbResult r = fncSelect(sql);
-    if (r.isEmpty())
-        return false;
-    tels.TEL_NO = r.text(0, QStringLiteral("TEL_NO"));
-    tels.CUST_TEL_NON = r.text(0, QStringLiteral("CUST_TEL_NON"));
-    tels.CALLER = r.text(0, QStringLiteral("CALLER"));
-    tels.READ_NAME = r.text(0, QStringLiteral("READ_NAME"));
-    return true;
+    return readTels(fncSelect(sql), tels);
 }
 
 bool TdmCmn::GetCustTelNon(const QString& telNo, QString& custTelNon)
@@ -302,16 +391,9 @@ bool TdmCmn::GetCustInfoBase(const QString& telNo, QString& name, QString& kana)
     writeLog(QStringLiteral("TdmCmn.GetCustInfoBase telno=") + telNo);
     name.clear();
     kana.clear();
-    const QString sql = QStringLiteral("select CUST_TEL_NON, CUST_NAME, CUST_KANA from CUSTOMER "
-                                       "where CUST_TEL_NON = ") +
-                        QuoteSql(telNo);
+    const QString sql = custInfoSql(telNo);
     logSql(sql);
-    const FbResult r = fncSelect(sql);
-    if (r.isEmpty() || r.isNull(0, QStringLiteral("CUST_TEL_NON")))
-        return false;
-    name = r.text(0, QStringLiteral("CUST_NAME"));
-    kana = r.text(0, QStringLiteral("CUST_KANA"));
-    return true;
+    return readCustInfo(fncSelect(sql), name, kana);
 }
 
 bool TdmCmn::GetCustInfo(const QString& telNo, QString& name, QString& kana)
@@ -433,13 +515,7 @@ QString TdmCmn::GetZipAddress(const QString& zipCode)
 void TdmCmn::InsertTels(const TTels& tels)
 {
     writeLog(QStringLiteral("TdmCmn.InsertTels"));
-    const QString sep = QStringLiteral(", ");
-    const QString sql =
-        QStringLiteral(
-            "insert into TELS ( TEL_NO, CUST_TEL_NON, CALLER, READ_NAME, UPDT) values (") +
-        QuoteSql(tels.TEL_NO) + sep + QuoteSql(tels.CUST_TEL_NON) + sep + QuoteSql(tels.CALLER) +
-        sep + QuoteSql(tels.READ_NAME) + sep + QStringLiteral(" CURRENT_TIMESTAMP") +
-        QStringLiteral(" )");
+    const QString sql = insertTelsSql(tels);
     logSql(sql);
     fncExec(sql);
 }
@@ -447,13 +523,7 @@ void TdmCmn::InsertTels(const TTels& tels)
 void TdmCmn::UpdateTels(const TTels& tels)
 {
     writeLog(QStringLiteral("TdmCmn.UpdateTels"));
-    const QString sep = QStringLiteral(", ");
-    const QString sql = QStringLiteral("update TELS set CUST_TEL_NON = ") +
-                        QuoteSql(tels.CUST_TEL_NON) + sep + QStringLiteral(" CALLER = ") +
-                        QuoteSql(tels.CALLER) + sep + QStringLiteral(" READ_NAME = ") +
-                        QuoteSql(tels.READ_NAME) + sep +
-                        QStringLiteral(" UPDT = CURRENT_TIMESTAMP ") +
-                        QStringLiteral(" where TEL_NO = ") + QuoteSql(tels.TEL_NO);
+    const QString sql = updateTelsSql(tels);
     logSql(sql);
     fncExec(sql);
 }
@@ -523,17 +593,24 @@ int TdmCmn::InsertLog(const TLog& log)
 {
     writeLog(QStringLiteral("TdmCmn.InsertLog"));
     const int key = GetGenId(QStringLiteral("SEQ_LOG_NO"));
-    const QString sep = QStringLiteral(", ");
-    const QString sql = QStringLiteral("insert into LOG (LOG_NO, DT_FROM, TEL_NO, TEL_TYPE, DT_TO, "
-                                       "TEL_TERM, TEL_MEMO, TEL_TIME, PORT_NO) values (") +
-                        QString::number(key) + sep + sqlDateTime(log.DT_FROM) + sep +
-                        QuoteSql(log.TEL_NO) + sep + QuoteSql(log.TEL_TYPE) + sep +
-                        sqlDateTimeOrNull(log.DT_TO) + sep + QuoteSql(log.TEL_TERM) + sep +
-                        QuoteSql(log.TEL_MEMO) + sep + sqlFloat(log.TEL_TIME) + sep +
-                        QString::number(log.PORT_NO) + QStringLiteral(")");
+    const QString sql = insertLogSql(log, key);
     logSql(sql);
     fncExec(sql);
     return key;
+}
+
+int TdmCmn::FirstExistingLog(const QList<int>& logNos)
+{
+    if (logNos.isEmpty())
+        return 0;
+    QStringList keys;
+    for (const int k : logNos)
+        keys << QString::number(k);
+    const QString sql = QStringLiteral("select first 1 LOG_NO from LOG where LOG_NO in (") +
+                        keys.join(QLatin1Char(',')) + QLatin1Char(')');
+    logSql(sql);
+    const FbResult r = fncSelect(sql);
+    return r.isEmpty() ? 0 : r.toInt(0, QStringLiteral("LOG_NO"));
 }
 
 void TdmCmn::UpdateTelMemo(int logNo, const QString& memo)
@@ -707,4 +784,68 @@ bool TdmCmn::LoadBlobToFile(const QString& table, const QString& column, const Q
                               .arg(QDir::toNativeSeparators(filePath), f.errorString()));
     }
     return true;
+}
+
+// ---- A call's writes in one transaction ----
+
+CallWrite::CallWrite(TdmCmn& db) : m_tr(db.connection()) {}
+
+bool CallWrite::GetTels(const QString& telNo, TTels& tels)
+{
+    writeLog(QStringLiteral("CallWrite.GetTels TelNo=") + telNo);
+    const QString sql = getTelsSql(telNo);
+    logSql(sql);
+    return readTels(m_tr.select(sql), tels);
+}
+
+bool CallWrite::GetCustInfo(const QString& telNo, QString& name, QString& kana)
+{
+    writeLog(QStringLiteral("CallWrite.GetCustInfo"));
+    name.clear();
+    kana.clear();
+    try {
+        const QString sql = custInfoSql(telNo);
+        logSql(sql);
+        return readCustInfo(m_tr.select(sql), name, kana);
+    } catch (const std::exception&) {
+        // A failed statement is undone on its own; the transaction goes on.
+        name.clear();
+        kana.clear();
+        return false;
+    }
+}
+
+void CallWrite::InsertTels(const TTels& tels)
+{
+    writeLog(QStringLiteral("CallWrite.InsertTels"));
+    const QString sql = insertTelsSql(tels);
+    logSql(sql);
+    m_tr.execute(sql);
+}
+
+void CallWrite::UpdateTels(const TTels& tels)
+{
+    writeLog(QStringLiteral("CallWrite.UpdateTels"));
+    const QString sql = updateTelsSql(tels);
+    logSql(sql);
+    m_tr.execute(sql);
+}
+
+int CallWrite::TakeLogNo()
+{
+    // A generator steps outside transactions: the key is this call's even if it rolls back.
+    return readGenId(m_tr.select(genIdSql(QStringLiteral("SEQ_LOG_NO"))));
+}
+
+void CallWrite::InsertLog(const TLog& log, int logNo)
+{
+    writeLog(QStringLiteral("CallWrite.InsertLog"));
+    const QString sql = insertLogSql(log, logNo);
+    logSql(sql);
+    m_tr.execute(sql);
+}
+
+void CallWrite::commit()
+{
+    m_tr.commit();
 }

@@ -3,11 +3,16 @@
 #include "app/User.h"
 #include "data/FbConnection.h"
 #include "data/FbResult.h"
+#include "data/FbTransaction.h"
 #include "data/Records.h"
 
 #include <QString>
 #include <QVariantList>
+#include <memory>
+#include <utility>
+#include <vector>
 
+class FbStatement;
 class Picture;
 
 // The data module: the one database connection of the program and every record operation on
@@ -87,6 +92,8 @@ public:
     int InsertCustData(const TCust& cust);
     void UpdateCustData(const TCust& cust);
     int InsertLog(const TLog& log);
+    // The first of these LOG_NO values that is in LOG (0 when none is).
+    int FirstExistingLog(const QList<int>& logNos);
     void UpdateTelMemo(int logNo, const QString& memo);
     void InsertPrint(const TPrint& print);
     void InsertPort(int portNo);
@@ -118,9 +125,42 @@ public:
     FbResult fncSelect(const QString& sql, const QVariantList& params = {});
     void fncExec(const QString& sql, const QVariantList& params = {});
 
+    // A statement prepared on the open connection the first time and reused after (the last
+    // few are kept; all are dropped when the connection closes). For statements run again and
+    // again with the same text, such as the call log of the day shown after every call.
+    FbStatement& prepared(FbTransaction& transaction, const QString& sql);
+    // Drops the kept statements (after a failure that may have come from a lost connection).
+    void forgetPrepared();
+
 private:
     QString m_databaseName;
     FbConnection m_db;
+    // Newest last; released before the connection closes (declared after it).
+    std::vector<std::pair<QString, std::unique_ptr<FbStatement>>> m_prepared;
+};
+
+// The database work of one call (incoming or outgoing): the phone-book lookups, the phone-book
+// row and the LOG row with its key from SEQ_LOG_NO, all in one read-write transaction that
+// commits once. Until commit() nothing of it is visible to anyone; when it goes without a
+// commit (a failure on the way) it is rolled back and leaves neither row. The statements are
+// the ones of TdmCmn's operations of the same names and go to the operation log alike.
+class CallWrite
+{
+public:
+    explicit CallWrite(TdmCmn& db);
+
+    bool GetTels(const QString& telNo, TTels& tels);
+    // False also when the lookup fails: the call goes on with the unknown caller's name.
+    bool GetCustInfo(const QString& telNo, QString& name, QString& kana);
+    void InsertTels(const TTels& tels);
+    void UpdateTels(const TTels& tels);
+    // The next value of SEQ_LOG_NO, taken inside this transaction (no commit of its own).
+    int TakeLogNo();
+    void InsertLog(const TLog& log, int logNo);
+    void commit();
+
+private:
+    FbTransaction m_tr;
 };
 
 // The data module of the process (the first one created); throws RibbotaError when none.

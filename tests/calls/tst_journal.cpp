@@ -7,13 +7,31 @@
 #include "app/Prompter.h"
 #include "calls/CallCenter.h"
 #include "calls/CallJournal.h"
+#include "data/FbError.h"
 #include "data/TdmCmn.h"
+#include "platform/AppPaths.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSignalSpy>
 #include <QtTest>
 
 namespace {
+
+QString opLogText()
+{
+    QString all;
+    QDir dir(AppPaths::logDir());
+    for (const QString& name : dir.entryList({QStringLiteral("log_*.txt")}, QDir::Files)) {
+        QFile f(dir.filePath(name));
+        if (f.open(QIODevice::ReadOnly))
+            all += QString::fromUtf8(f.readAll());
+    }
+    return all;
+}
 
 class QuietEngine : public SpeechEngine
 {
@@ -109,37 +127,205 @@ private Q_SLOTS:
         QCOMPARE(tels.rowCount(), 4); // one entry per number
     }
 
+    // A write the replay started is told by its key: committed before the program ended (its
+    // done marker lost), it is not written again; not committed, it is written now.
     void entryWrittenBeforeACrashIsNotWrittenAgain()
     {
         FreshDatabase::useProcessLockDir();
         TdmCmn db(m_file);
         QVERIFY(db.InitTables());
         const QDateTime when = QDateTime::currentDateTime().addSecs(-60);
-        // The call reached LOG, but the program ended before its done marker was written.
         CallJournal journal;
-        journal.append(
-            {CallJournal::newId(), when, QStringLiteral("0355556666"), QStringLiteral("着信"), 7});
-        journal.append({CallJournal::newId(), when.addSecs(5), QStringLiteral("0355557777"),
-                        QStringLiteral("着信"), 7});
+        const CallJournal::Entry committed{
+            CallJournal::newId(),   when, QStringLiteral("0355556666"),
+            QStringLiteral("着信"), 7,    {}};
+        const CallJournal::Entry rolledBack{
+            CallJournal::newId(),   when, QStringLiteral("0355556666"),
+            QStringLiteral("着信"), 7,    {}};
+        journal.append(committed);
+        journal.append(rolledBack);
         TLog log;
         log.DT_FROM = when;
-        log.TEL_NO = QStringLiteral("0355556666");
+        log.TEL_NO = committed.telNo;
         log.TEL_TYPE = QStringLiteral("着信");
         log.TEL_TERM = QStringLiteral("0:00:00");
         log.PORT_NO = 7;
-        db.InsertLog(log);
+        const int written = db.InsertLog(log);
+        journal.markKey(committed.id, written);
+        journal.markKey(rolledBack.id, db.GetGenId(QStringLiteral("SEQ_LOG_NO"))); // never written
         // A torn last line (power cut while writing) is skipped.
         {
             QFile f(journal.path());
             QVERIFY(f.open(QIODevice::Append));
             f.write("{\"id\":\"x\",\"dt\":\"2026-");
         }
+        QCOMPARE(journal.pending().size(), 2);
         CallCenter center(db, std::make_unique<QuietEngine>());
         QVERIFY(center.flushJournal());
-        const FbResult rows = db.query(QStringLiteral("select TEL_NO from LOG order by DT_FROM"));
+        const FbResult rows = db.query(QStringLiteral("select LOG_NO, TEL_NO from LOG"));
         QCOMPARE(rows.rowCount(), 2);
-        QCOMPARE(rows.text(1, QStringLiteral("TEL_NO")), QStringLiteral("0355557777"));
+        QCOMPARE(rows.text(1, QStringLiteral("TEL_NO")), QStringLiteral("0355556666"));
         QVERIFY(!QFile::exists(journal.path()));
+    }
+
+    // Two calls from the same number on the same phone in the same second are two calls,
+    // whether the journal wrote them with an id or an earlier version without one.
+    void identicalCallsAreTwoCalls_data()
+    {
+        QTest::addColumn<bool>("withId");
+        QTest::newRow("entries with an id") << true;
+        QTest::newRow("lines of an earlier version") << false;
+    }
+    void identicalCallsAreTwoCalls()
+    {
+        QFETCH(bool, withId);
+        FreshDatabase::useProcessLockDir();
+        TdmCmn db(m_file);
+        QVERIFY(db.InitTables());
+        const QDateTime when(QDate(2026, 3, 4), QTime(10, 11, 12));
+        CallJournal journal;
+        for (int i = 0; i < 2; ++i) {
+            if (withId) {
+                journal.append({CallJournal::newId(),
+                                when,
+                                QStringLiteral("0366667777"),
+                                QStringLiteral("着信"),
+                                3,
+                                {}});
+                continue;
+            }
+            QFile f(journal.path());
+            QVERIFY(f.open(QIODevice::Append));
+            f.write(R"({"dt":"2026-03-04T10:11:12.000","tel":"0366667777","type":"着信","port":3})"
+                    "\n");
+        }
+        QCOMPARE(journal.pending().size(), 2);
+        CallCenter center(db, std::make_unique<QuietEngine>());
+        QVERIFY(center.flushJournal());
+        const FbResult rows = db.query(
+            QStringLiteral("select DT_FROM from LOG where TEL_NO = '0366667777' and PORT_NO = 3"));
+        QCOMPARE(rows.rowCount(), 2);
+        for (int i = 0; i < 2; ++i)
+            QCOMPARE(rows.dateTime(i, QStringLiteral("DT_FROM")), when);
+        QVERIFY(!QFile::exists(journal.path()));
+        QVERIFY(center.flushJournal()); // written once
+        QCOMPARE(db.query(QStringLiteral("select count(*) as N from LOG")).toInt(0, "N"), 2);
+    }
+
+    // Only an error about a value itself counts as the database refusing the values; the
+    // other "Dynamic SQL Error"s (a table or column missing, a syntax error) do not.
+    void databaseErrorsThatRefuseTheValues_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<bool>("refused");
+        const QString tooLong(101, QLatin1Char('9'));
+        QTest::newRow("text longer than its column")
+            << QStringLiteral("insert into LOG (LOG_NO, TEL_NO) values (1, '%1')").arg(tooLong)
+            << true;
+        QTest::newRow("update longer than its column")
+            << QStringLiteral("update LOG set TEL_TYPE = 'abcde'") << true;
+        QTest::newRow("literal longer than a statement takes")
+            << QStringLiteral("select * from TELS where TEL_NO = '%1'").arg(QString(70000, '7'))
+            << true;
+        QTest::newRow("not a date")
+            << QStringLiteral("insert into LOG (LOG_NO, DT_FROM) values (2, 'yesterday noon')")
+            << true;
+        QTest::newRow("number out of range")
+            << QStringLiteral("insert into LOG (LOG_NO) values (99999999999)") << true;
+        QTest::newRow("table unknown")
+            << QStringLiteral("insert into LOGS (LOG_NO) values (3)") << false;
+        QTest::newRow("column unknown")
+            << QStringLiteral("insert into LOG (LOG_NO, PHONE) values (4, 1)") << false;
+        QTest::newRow("syntax") << QStringLiteral("insert LOG values") << false;
+        QTest::newRow("key taken")
+            << QStringLiteral("insert into LOG (LOG_NO) values (5)") << false;
+    }
+    void databaseErrorsThatRefuseTheValues()
+    {
+        QFETCH(QString, sql);
+        QFETCH(bool, refused);
+        FreshDatabase::useProcessLockDir();
+        TdmCmn db(m_file);
+        QVERIFY(db.InitTables());
+        db.execute(QStringLiteral("insert into LOG (LOG_NO) values (5)"));
+        try {
+            db.execute(sql);
+            QFAIL("the statement ran");
+        } catch (const FbError& e) {
+            QVERIFY2(e.valueRefused() == refused, qPrintable(e.message()));
+        }
+    }
+
+    // A call the database refuses for its values is moved beside the journal, where it can
+    // still be read, and the operation log says so; a call failing for any other reason stays
+    // in the journal and is written once the fault is gone.
+    void refusedCallIsKeptBesideTheJournal()
+    {
+        FreshDatabase::useProcessLockDir();
+        TdmCmn db(m_file);
+        QVERIFY(db.InitTables());
+        const QString tooLong(150, QLatin1Char('8'));
+        CallJournal journal;
+        const QDateTime when = QDateTime::currentDateTime().addSecs(-30);
+        journal.append({CallJournal::newId(), when, tooLong, QStringLiteral("発信"), 2, {}});
+        CallCenter center(db, std::make_unique<QuietEngine>());
+        QVERIFY(center.flushJournal());
+        center.TelReceiveProc(tooLong + QLatin1Char('7'), {}, 4, {});
+        QVERIFY(center.journal().pending().isEmpty());
+
+        QFile refused(journal.refusedPath());
+        QCOMPARE(QFileInfo(refused).dir(), QFileInfo(journal.path()).dir());
+        QVERIFY(refused.open(QIODevice::ReadOnly));
+        const QList<QByteArray> lines = refused.readAll().trimmed().split('\n');
+        QCOMPARE(lines.size(), 2);
+        QStringList numbers;
+        for (const QByteArray& line : lines) {
+            const QJsonObject o = QJsonDocument::fromJson(line).object();
+            numbers << o.value(QStringLiteral("tel")).toString();
+            QVERIFY(!o.value(QStringLiteral("why")).toString().isEmpty());
+        }
+        QCOMPARE(numbers, QStringList({tooLong, tooLong + QLatin1Char('7')}));
+        QCOMPARE(db.query(QStringLiteral("select count(*) as N from LOG")).toInt(0, "N"), 0);
+        const QString log = opLogText();
+        QVERIFY(log.contains(QStringLiteral("call not stored, the database refuses it: 発信 ") +
+                             tooLong.left(40)));
+        QVERIFY(log.contains(journal.refusedPath()));
+
+        // A statement the database cannot prepare (a column gone) is no refusal of the values.
+        db.execute(QStringLiteral("alter table LOG drop TEL_MEMO"));
+        center.TelReceiveProc(QStringLiteral("0312121212"), {}, 4, {});
+        QCOMPARE(center.journal().pending().size(), 1);
+        refused.close();
+        QVERIFY(refused.open(QIODevice::ReadOnly));
+        QCOMPARE(refused.readAll().trimmed().split('\n').size(), 2);
+        db.execute(QStringLiteral("alter table LOG add TEL_MEMO varchar(4000)"));
+        QVERIFY(center.flushJournal());
+        QCOMPARE(db.query(QStringLiteral("select TEL_NO from LOG")).text(0, "TEL_NO"),
+                 QStringLiteral("0312121212"));
+    }
+
+    // A call's phone-book row and LOG row are written together: when the LOG row fails, the
+    // phone-book row is not left behind, and the journal takes the call.
+    void aCallIsWrittenWholeOrNotAtAll()
+    {
+        FreshDatabase::useProcessLockDir();
+        TdmCmn db(m_file);
+        QVERIFY(db.InitTables());
+        db.execute(QStringLiteral("create exception E_LOG_CLOSED 'call history closed'"));
+        db.execute(QStringLiteral("create trigger LOG_CLOSED for LOG before insert as begin "
+                                  "exception E_LOG_CLOSED; end"));
+        CallCenter center(db, std::make_unique<QuietEngine>());
+        gConfig.lanMode = true;
+        QSignalSpy lan(&center, &CallCenter::lanTelMessage);
+        QCOMPARE(center.TelReceiveProc(QStringLiteral("0345454545"), {}, 1, {}), 0);
+        QCOMPARE(db.query(QStringLiteral("select count(*) as N from TELS")).toInt(0, "N"), 0);
+        QCOMPARE(center.journal().pending().size(), 1);
+        QCOMPARE(lan.count(), 0);
+
+        db.execute(QStringLiteral("drop trigger LOG_CLOSED"));
+        QVERIFY(center.flushJournal());
+        QCOMPARE(db.query(QStringLiteral("select count(*) as N from TELS")).toInt(0, "N"), 1);
+        QCOMPARE(db.query(QStringLiteral("select count(*) as N from LOG")).toInt(0, "N"), 1);
     }
 };
 

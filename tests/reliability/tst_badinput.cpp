@@ -389,9 +389,13 @@ private Q_SLOTS:
         {
             CallJournal journal;
             const QDateTime when = QDateTime::currentDateTime().addSecs(-30);
-            journal.append({CallJournal::newId(), when, tooLong, QStringLiteral("着信"), 1});
-            journal.append({CallJournal::newId(), when.addSecs(1), QStringLiteral("0311112222"),
-                            QStringLiteral("着信"), 1});
+            journal.append({CallJournal::newId(), when, tooLong, QStringLiteral("着信"), 1, {}});
+            journal.append({CallJournal::newId(),
+                            when.addSecs(1),
+                            QStringLiteral("0311112222"),
+                            QStringLiteral("着信"),
+                            1,
+                            {}});
         }
         QVERIFY(m_rig->center().flushJournal());
         QVERIFY(!QFile::exists(CallJournal::defaultPath()));

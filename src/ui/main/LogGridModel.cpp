@@ -1,13 +1,11 @@
 #include "ui/main/LogGridModel.h"
 
-LogGridModel::LogGridModel(QObject* parent) : QAbstractTableModel(parent)
-{
-    m_rows.resize(1);
-}
+LogGridModel::LogGridModel(QObject* parent) : QAbstractTableModel(parent) {}
 
 int LogGridModel::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : static_cast<int>(m_rows.size());
+    // A day without calls shows one empty row.
+    return parent.isValid() ? 0 : std::max(1, m_rows.rowCount());
 }
 
 int LogGridModel::columnCount(const QModelIndex& parent) const
@@ -17,12 +15,12 @@ int LogGridModel::columnCount(const QModelIndex& parent) const
 
 QVariant LogGridModel::data(const QModelIndex& index, int role) const
 {
-    if (!index.isValid() || index.row() >= m_rows.size())
+    if (!index.isValid() || index.row() >= rowCount())
         return {};
     if (role == Qt::DisplayRole || role == Qt::ToolTipRole) {
         if (index.column() == CallLog::ColAct)
-            return role == Qt::ToolTipRole ? m_rows[index.row()].cells[index.column()] : QVariant();
-        return m_rows[index.row()].cells[index.column()];
+            return role == Qt::ToolTipRole ? cell(index.row(), index.column()) : QVariant();
+        return cell(index.row(), index.column());
     }
     return {};
 }
@@ -51,12 +49,10 @@ QVariant LogGridModel::headerData(int section, Qt::Orientation o, int role) cons
     }
 }
 
-void LogGridModel::setRows(QVector<CallLog::Row> rows)
+void LogGridModel::setRows(CallLog::Grid rows)
 {
     beginResetModel();
     m_rows = std::move(rows);
-    if (m_rows.isEmpty())
-        m_rows.resize(1);
     endResetModel();
 }
 
@@ -68,12 +64,10 @@ void LogGridModel::setPortHeader(const QString& header)
 
 bool LogGridModel::isDataRow(int row) const
 {
-    return row >= 0 && row < m_rows.size() && !m_rows[row].cells[CallLog::ColLogNo].isEmpty();
+    return !m_rows.view(row, CallLog::ColLogNo).isEmpty();
 }
 
 QString LogGridModel::cell(int row, int column) const
 {
-    if (row < 0 || row >= m_rows.size() || column < 0 || column >= CallLog::ColumnCount)
-        return {};
-    return m_rows[row].cells[column];
+    return m_rows.cell(row, column);
 }

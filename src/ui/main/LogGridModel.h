@@ -3,10 +3,10 @@
 #include "calls/CallLog.h"
 
 #include <QAbstractTableModel>
-#include <QVector>
 
 // The rows of the call-log grid: always at least one row (an empty one when the day has no
-// calls), ten columns of text as the grid shows them.
+// calls), ten columns of text as the grid shows them. The texts stay in the grid's one buffer
+// (CallLog::Grid); a text is made when the view asks for a cell.
 class LogGridModel : public QAbstractTableModel
 {
     Q_OBJECT
@@ -18,13 +18,13 @@ public:
     QVariant data(const QModelIndex& index, int role) const override;
     QVariant headerData(int section, Qt::Orientation o, int role) const override;
 
-    void setRows(QVector<CallLog::Row> rows);
+    void setRows(CallLog::Grid rows);
     void setPortHeader(const QString& header);
     // Whether row holds a call (the empty row of a day without calls does not).
     bool isDataRow(int row) const;
     QString cell(int row, int column) const;
 
 private:
-    QVector<CallLog::Row> m_rows;
+    CallLog::Grid m_rows;
     QString m_portHeader = QStringLiteral("ポート");
 };

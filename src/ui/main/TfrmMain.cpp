@@ -547,8 +547,8 @@ void TfrmMain::MakeLogGrid()
     const QString sql =
         CallLog::makeLogGridSql(DateTimePicker1->date(), RadioGroup1Buttons->checkedId());
     writeLog(QStringLiteral("strSql=") + sql);
-    QVector<CallLog::Row> rows = CallLog::rowsFrom(m_center.db().query(sql), gConfig.useAccept);
-    m_logModel->setRows(std::move(rows));
+    m_logModel->setRows(CallLog::loadDay(m_center.db(), DateTimePicker1->date(),
+                                         RadioGroup1Buttons->checkedId(), gConfig.useAccept));
     writeLog(QStringLiteral("TfraCust.MakeLogGrid end"));
 }
 
