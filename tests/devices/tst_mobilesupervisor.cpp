@@ -254,7 +254,7 @@ private Q_SLOTS:
         // The phone misses the first question of the check and is back for the second.
         sim->setMute(true);
         sim->clearReceived();
-        QTimer::singleShot(800, [&] { sim->setMute(false); });
+        QTimer::singleShot(800, &sup, [&] { sim->setMute(false); });
         sup.MobileTimerTimer();
         TTellAccess* p = sup.phone(0);
         QVERIFY(p->comm().isOpen());
@@ -286,7 +286,7 @@ private Q_SLOTS:
         sim->setMute(true); // the check's question stays unanswered
         sim->clearReceived();
         // The outgoing call, as the call button places it, during the check's wait.
-        QTimer::singleShot(300, [&] {
+        QTimer::singleShot(300, &sup, [&] {
             sup.MobileTimer()->stop();
             p->DisConnect();
             DeviceWait::pause();
