@@ -59,14 +59,14 @@ bool TTellAccess::isDialResult(const QString& trimmedLine)
 
 bool TTellAccess::isUnsolicitedReport(const QString& trimmedLine)
 {
-    // "+" or "^", a name of capital letters and digits, a colon: "+CREG: 1", "^RSSI:12". The
-    // caller's number and the extended ring are calls; the own number and "+CME ERROR:" answer
-    // the program's own commands. A line with a damaged name is no report: after a ring it is
-    // a number line that came garbled.
-    static const QRegularExpression report(QStringLiteral("^[+^][A-Z][A-Z0-9]*:"));
+    // "+" or "^", a name of capital letters and digits, then a colon or nothing more:
+    // "+CREG: 1", "^RSSI:12", "^SYSSTART". The caller's number and the extended ring are calls;
+    // the own number and "+CME ERROR:" answer the program's own commands. A line whose name is
+    // damaged is no report: after a ring it is a number line that came garbled.
+    static const QRegularExpression report(QStringLiteral("^[+^][A-Z][A-Z0-9_ ]*(?::|$)"));
     if (!report.match(trimmedLine).hasMatch())
         return false;
-    for (const char* own : {"+CLIP:", "+CRING:", "+CNUM:", "+CME ERROR:"})
+    for (const char* own : {"+CLIP", "+CRING", "+CNUM", "+CME ERROR"})
         if (trimmedLine.startsWith(QLatin1String(own)))
             return false;
     return true;

@@ -277,6 +277,7 @@ private Q_SLOTS:
             {"signal strength", "^RSSI:12"},
             {"boot", "^BOOT:12345678,0,0,0,1"},
             {"mode", "^MODE:5,4"},
+            {"start-up", "^SYSSTART"},
             {"call ended", "NO CARRIER"},
             {"busy", "BUSY"},
             {"no answer", "NO ANSWER"},
