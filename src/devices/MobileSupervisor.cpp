@@ -15,6 +15,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <utility>
 
 namespace {
 
@@ -246,16 +247,37 @@ bool MobileSupervisor::freePhones()
     return true;
 }
 
-void MobileSupervisor::SetMobileActive(int index, const QString& telNo)
+bool MobileSupervisor::SetMobileActive(int index, const QString& telNo)
 {
     writeLog(QStringLiteral("SetMobileActive i=") + QString::number(index) +
              QStringLiteral(" TelNo=") + telNo);
     TTellAccess* p = phone(index);
     if (!p)
-        return;
+        return false;
+    const bool changed = p->SelfTelNo != telNo;
     p->SelfTelNo = telNo;
     p->TelNoTail = tailOf(telNo);
     p->Active = !telNo.isEmpty() && p->TelNoTail != -1;
+    // The names belong to the number: a new number brings its own (or none).
+    if (changed)
+        loadNames(index);
+    return changed;
+}
+
+void MobileSupervisor::reloadNames(const QString& telNo)
+{
+    bool changed = false;
+    for (int i = 0; i < phoneCount(); ++i) {
+        TTellAccess* p = phone(i);
+        if (telNo.isEmpty() || p->SelfTelNo != telNo)
+            continue;
+        const QString name = p->DispName;
+        const QString read = p->ReadName;
+        loadNames(i);
+        changed = changed || name != p->DispName || read != p->ReadName;
+    }
+    if (changed)
+        Q_EMIT phonesChanged();
 }
 
 void MobileSupervisor::loadNames(int index)
@@ -305,6 +327,8 @@ void MobileSupervisor::MobileTimerTimer()
         return;
     m_checkRunning = true;
     m_timer.stop();
+    m_namesChanged = false;
+    m_namesWanted.clear();
     writeLog(QStringLiteral("MobileTimerTimer begin"));
     try {
         checkPhones();
@@ -315,6 +339,13 @@ void MobileSupervisor::MobileTimerTimer()
     }
     m_checkRunning = false;
     rearm();
+    // Announced once the check is over, so that a window opened for them never runs inside
+    // one of the check's waits.
+    const QStringList wanted = std::exchange(m_namesWanted, {});
+    if (std::exchange(m_namesChanged, false))
+        Q_EMIT phonesChanged();
+    for (const QString& telNo : wanted)
+        Q_EMIT phoneNameWanted(telNo);
 }
 
 void MobileSupervisor::checkPhones()
@@ -344,6 +375,15 @@ void MobileSupervisor::checkPhones()
             answered = CheckOwnTelNo(i);
             if (rebuilt())
                 return;
+            if (!answered && p->requestMode() == TTellAccess::RequestMode::Call) {
+                // A call was placed from this phone while the check waited: the dial opened
+                // the port anew and the phone is busy with the call. Closing the port now
+                // would drop DTR under the call; the phone is left as the dial left it (open,
+                // reporting rings) and asked again at the next check.
+                writeLog(QStringLiteral("MobileTimerTimer: a call was placed from COM") +
+                         QString::number(p->PortNo) + QStringLiteral(" during the check"));
+                continue;
+            }
             if (!answered && p->requestMode() == TTellAccess::RequestMode::Incoming) {
                 // A ring cut into the exchange and the answer was dropped with it: the phone is
                 // there and reporting calls. Reconnecting would close its port and lose the
@@ -357,12 +397,13 @@ void MobileSupervisor::checkPhones()
                 if (!answered && p->requestMode() == TTellAccess::RequestMode::Incoming)
                     continue;
             }
-        } else {
-            p->DisConnect();
         }
         writeLog(answered ? QStringLiteral("FTelNo=") + m_receivedOwnTelNo
                           : QStringLiteral("not ActiveCheck"));
         if (!answered) {
+            // The phone is closed and opened again in this check, not left closed until the
+            // next one: every call of the interval would be lost meanwhile.
+            p->DisConnect();
             DeviceWait::pause();
             if (rebuilt())
                 return;
@@ -385,7 +426,14 @@ void MobileSupervisor::checkPhones()
         QString telNo = m_receivedOwnTelNo;
         if (!DeviceWait::isInt64(telNo))
             telNo.clear();
-        SetMobileActive(i, telNo);
+        if (SetMobileActive(i, telNo)) {
+            // A phone reached only now (or swapped on its cable): its names came with its
+            // number; without stored names the phone name window is offered after the check.
+            m_namesChanged = true;
+            if (!telNo.isEmpty() && !MobileNames::read(telNo).exists() &&
+                !m_namesWanted.contains(telNo))
+                m_namesWanted << telNo;
+        }
         DeviceWait::pause();
         if (rebuilt())
             return;

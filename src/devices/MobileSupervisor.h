@@ -53,11 +53,16 @@ public:
 
     void InitMobileCom();
     void FreeMobileCom();
-    void SetMobileActive(int index, const QString& telNo);
+    // Records a phone's confirmed own number; when the number changed, the phone's names are
+    // loaded for the new one and true is returned.
+    bool SetMobileActive(int index, const QString& telNo);
     bool CheckOwnTelNo(int index);
     void MobileTimerTimer();
     // Loads DispName and ReadName of a phone from its stored names (cleared for no number).
     void loadNames(int index);
+    // Loads the names again for every phone whose own number is telNo (after the phone name
+    // window stored them); phonesChanged() when a name changed.
+    void reloadNames(const QString& telNo);
 
     // ---- start-up and the port list window
     // Start-up step 17: empties the table and opens the configured phones; with none
@@ -87,8 +92,13 @@ Q_SIGNALS:
     // The call for the incoming-call procedure (connect it queued).
     void incomingCall(const QString& telNo, const QString& logNo, int portNo,
                       const QString& calledReadName);
-    // The phones table was rebuilt or emptied (the call-from menu follows it).
+    // The phones table was rebuilt or emptied, or a check found a phone's own number (and
+    // with it its names) changed: the call-from menu follows it.
     void phonesChanged();
+    // A check found a phone answering with an own number that has no stored names (a phone
+    // reached after start-up): the windows offer the phone name window for it, as start-up
+    // does, and then call reloadNames(). Emitted after the check has ended.
+    void phoneNameWanted(const QString& telNo);
 
 private:
     // FreeMobileCom without the signal; true when there were phones.
@@ -105,4 +115,7 @@ private:
     quint64 m_generation = 0;
     bool m_portWindowVisible = false;
     bool m_checkRunning = false;
+    // Found by the running check, announced when it ends.
+    bool m_namesChanged = false;
+    QStringList m_namesWanted;
 };

@@ -6,6 +6,7 @@
 
 #include <QPointer>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 
 namespace {
 
@@ -37,15 +38,39 @@ private:
 };
 
 // A line that answers one of the program's own commands, or carries nothing at all: the
-// command echo, a final result code, the own-number answer, an empty line.
+// command echo, a final result code, the own-number answer, an empty line. (How a dial ended
+// is taken out before, in every request mode.)
 bool isAnswerOrBlank(const QString& line)
 {
     const QString t = line.trimmed();
     return t.isEmpty() || t == kOk || t == kError || t.startsWith(QLatin1String("AT")) ||
-           t.startsWith(QLatin1String("+CNUM:"));
+           t.startsWith(QLatin1String("+CNUM:")) || t.startsWith(QLatin1String("+CME ERROR:"));
 }
 
 } // namespace
+
+bool TTellAccess::isDialResult(const QString& trimmedLine)
+{
+    static const QStringList results = {QStringLiteral("NO CARRIER"), QStringLiteral("BUSY"),
+                                        QStringLiteral("NO ANSWER"), QStringLiteral("NO DIALTONE"),
+                                        QStringLiteral("NO DIAL TONE")};
+    return results.contains(trimmedLine);
+}
+
+bool TTellAccess::isUnsolicitedReport(const QString& trimmedLine)
+{
+    // "+" or "^", a name of capital letters and digits, then a colon or nothing more:
+    // "+CREG: 1", "^RSSI:12", "^SYSSTART". The caller's number and the extended ring are calls;
+    // the own number and "+CME ERROR:" answer the program's own commands. A line whose name is
+    // damaged is no report: after a ring it is a number line that came garbled.
+    static const QRegularExpression report(QStringLiteral("^[+^][A-Z][A-Z0-9_ ]*(?::|$)"));
+    if (!report.match(trimmedLine).hasMatch())
+        return false;
+    for (const char* own : {"+CLIP", "+CRING", "+CNUM", "+CME ERROR"})
+        if (trimmedLine.startsWith(QLatin1String(own)))
+            return false;
+    return true;
+}
 
 TTellAccess::TTellAccess(int responseTimeout, int logLevel, std::unique_ptr<TThreadLogger> logger,
                          QObject* parent)
@@ -208,6 +233,19 @@ bool TTellAccess::report(const QString& telNo)
 bool TTellAccess::parseLine(const QString& line)
 {
     QPointer<TTellAccess> self(this);
+    const QString trimmed = line.trimmed();
+    // Reports the phone sends on its own (network registration, a text message, signal
+    // strength) answer nothing and ring nothing, whatever the program waits for.
+    if (isUnsolicitedReport(trimmed)) {
+        log(QStringLiteral("unsolicited report: ") + trimmed);
+        return true;
+    }
+    // The end of a dial ("NO CARRIER" when the call is over) comes whenever the other side
+    // hangs up, long after the dial's own "OK": it belongs to no request that may be waiting.
+    if (isDialResult(trimmed)) {
+        log(QStringLiteral("dial result: ") + trimmed);
+        return true;
+    }
     const bool ring = line.contains(kRing);
     if (ring) {
         m_mode = RequestMode::Incoming;

@@ -65,6 +65,13 @@ public:
     void SendGetTellNo();
     void SendGetOwnTellNo();
 
+    // "NO CARRIER", "BUSY", "NO ANSWER", "NO DIALTONE": how a dial ended (a trimmed line).
+    static bool isDialResult(const QString& trimmedLine);
+    // A report the phone sends on its own: "+" or "^", a name, a colon ("+CREG:", "+CMTI:",
+    // "^RSSI:"), other than the caller's number "+CLIP:", the ring "+CRING:" and the answers
+    // "+CNUM:" and "+CME ERROR:". It only goes to the device log.
+    static bool isUnsolicitedReport(const QString& trimmedLine);
+
     TCommX& comm() { return *m_comm; }
     const QString& instanceTag() const { return m_tag; }
     RequestMode requestMode() const { return m_mode; }

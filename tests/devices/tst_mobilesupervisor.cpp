@@ -3,6 +3,7 @@
 #include "app/Config.h"
 #include "app/OpLog.h"
 #include "app/Prompter.h"
+#include "devices/DeviceWait.h"
 #include "devices/MobileNames.h"
 #include "devices/MobileSupervisor.h"
 #include "devices/TCommX.h"
@@ -236,6 +237,143 @@ private Q_SLOTS:
         QTRY_COMPARE(incoming.count(), 1);
         QCOMPARE(incoming[0], QVariantList({"0312345678", "", 5678, "ほんてん"}));
         QCOMPARE(called[0], QVariantList({"09011115678", "本店"}));
+    }
+
+    // A phone that misses a check whose port is still open is closed and opened again in the
+    // same check, asked again and set to report callers: it is not left closed for an interval.
+    void phoneThatMissesACheckIsReopenedAtOnce()
+    {
+        m_env->writeIni(QStringLiteral("[MOBILE]\nPORT_NO_S=\"5\"\nCHECK_INTERVAL=60\n"));
+        m_env->loadAll();
+        auto sim = startPhone(5, QStringLiteral("09011115678"));
+        MobileSupervisor sup;
+        sup.InitMobileCom();
+        sup.MobileTimerTimer();
+        QTRY_COMPARE(sup.phone(0)->incomingStage(), 2);
+
+        // The phone misses the first question of the check and is back for the second.
+        sim->setMute(true);
+        sim->clearReceived();
+        QTimer::singleShot(800, &sup, [&] { sim->setMute(false); });
+        sup.MobileTimerTimer();
+        TTellAccess* p = sup.phone(0);
+        QVERIFY(p->comm().isOpen());
+        QVERIFY(p->Active);
+        QTRY_COMPARE(p->incomingStage(), 2);
+        QCOMPARE(sim->commandsReceived(), QStringList({"AT+CNUM", "AT+CNUM", "AT+CLIP=1"}));
+        QVERIFY(opLog().contains(QStringLiteral("not ActiveCheck")));
+        QVERIFY(!opLog().contains(QStringLiteral("すでにオープンされています")));
+
+        QSignalSpy incoming(&sup, &MobileSupervisor::incomingCall);
+        sim->ring(QStringLiteral("0312345678"), 1);
+        QTRY_COMPARE(incoming.count(), 1);
+        QCOMPARE(incoming[0][0].toString(), QStringLiteral("0312345678"));
+    }
+
+    // A call placed from a phone while a check waits for its own number: the dial opened the
+    // port anew and the phone is busy with the call; the check leaves it open as it is.
+    void callPlacedDuringACheckLeavesThePhoneWorking()
+    {
+        m_env->writeIni(QStringLiteral("[MOBILE]\nPORT_NO_S=\"5\"\nCHECK_INTERVAL=60\n"));
+        m_env->loadAll();
+        auto sim = startPhone(5, QStringLiteral("09011115678"));
+        MobileSupervisor sup;
+        sup.InitMobileCom();
+        sup.MobileTimerTimer();
+        QTRY_COMPARE(sup.phone(0)->incomingStage(), 2);
+
+        TTellAccess* p = sup.phone(0);
+        sim->setMute(true); // the check's question stays unanswered
+        sim->clearReceived();
+        // The outgoing call, as the call button places it, during the check's wait.
+        QTimer::singleShot(300, &sup, [&] {
+            sup.MobileTimer()->stop();
+            p->DisConnect();
+            DeviceWait::pause();
+            sim->setMute(false);
+            p->Connect(5);
+            DeviceWait::pause();
+            p->SendCall(QStringLiteral("0311112222"));
+            sup.MobileTimer()->start(500);
+        });
+        sup.MobileTimerTimer();
+        QVERIFY(p->comm().isOpen());
+        QCOMPARE(sim->commandsReceived(), QStringList({"AT+CNUM", "ATD0311112222;"}));
+        QVERIFY(opLog().contains(QStringLiteral("a call was placed from COM5 during the check")));
+        QVERIFY(sup.MobileTimer()->isActive());
+        QCOMPARE(sup.MobileTimer()->interval(), 60000);
+
+        // The call ends, then somebody calls in: recorded.
+        QSignalSpy incoming(&sup, &MobileSupervisor::incomingCall);
+        sim->say(QStringLiteral("NO CARRIER"));
+        sim->ring(QStringLiteral("0312345678"), 1);
+        QTRY_COMPARE(incoming.count(), 1);
+        QCOMPARE(incoming[0][0].toString(), QStringLiteral("0312345678"));
+        QTest::qWait(200);
+        QCOMPARE(incoming.count(), 1);
+    }
+
+    // A phone whose own number first answers at a later check (it was off at start-up) gets
+    // the names stored for that number; without stored names the phone name window is asked
+    // for once, after the check.
+    void phoneReachedAfterStartUpGetsItsNames_data()
+    {
+        QTest::addColumn<bool>("stored");
+        QTest::newRow("names stored") << true;
+        QTest::newRow("no names yet") << false;
+    }
+    void phoneReachedAfterStartUpGetsItsNames()
+    {
+        QFETCH(bool, stored);
+        m_env->writeIni(QStringLiteral("[MOBILE]\nPORT_NO_S=\"5\"\n"));
+        m_env->loadAll();
+        const QString own = QStringLiteral("09011115678");
+        if (stored)
+            MobileNames::write(own, QStringLiteral("本店"), QStringLiteral("ほんてん"));
+        auto sim = startPhone(5, own);
+        sim->setMute(true);
+        MobileSupervisor sup;
+        QStringList askedAtStart;
+        sup.askPhoneName = [&](const QString& telNo) { askedAtStart << telNo; };
+        sup.InitMobileCom();
+        QVERIFY(sup.phone(0)->SelfTelNo.isEmpty());
+
+        sim->setMute(false);
+        QSignalSpy changed(&sup, &MobileSupervisor::phonesChanged);
+        QStringList wanted;
+        bool afterTheCheck = true;
+        connect(&sup, &MobileSupervisor::phoneNameWanted, this, [&](const QString& telNo) {
+            wanted << telNo;
+            afterTheCheck = afterTheCheck && sup.MobileTimer()->isActive();
+        });
+        sup.MobileTimerTimer();
+        const TTellAccess* p = sup.phone(0);
+        QCOMPARE(p->SelfTelNo, own);
+        QCOMPARE(p->TelNoTail, 5678);
+        QCOMPARE(p->DispName, stored ? QStringLiteral("本店") : QString());
+        QCOMPARE(p->ReadName, stored ? QStringLiteral("ほんてん") : QString());
+        QCOMPARE(changed.count(), 1); // the call-from menu shows the name
+        QCOMPARE(wanted, stored ? QStringList{} : QStringList{own});
+        QVERIFY(afterTheCheck);
+        QVERIFY(askedAtStart.isEmpty());
+
+        // The names stored by the window reach the phone; the next check asks nothing again.
+        if (!stored) {
+            MobileNames::write(own, QStringLiteral("支店"), QStringLiteral("してん"));
+            sup.reloadNames(own);
+            QCOMPARE(p->DispName, QStringLiteral("支店"));
+            QCOMPARE(p->ReadName, QStringLiteral("してん"));
+            QCOMPARE(changed.count(), 2);
+        }
+        sup.MobileTimerTimer();
+        QCOMPARE(wanted.size(), stored ? 0 : 1);
+
+        // The calls of the phone carry its spoken name.
+        QSignalSpy incoming(&sup, &MobileSupervisor::incomingCall);
+        sim->ring(QStringLiteral("0312345678"), 1);
+        QTRY_COMPARE(incoming.count(), 1);
+        QCOMPARE(incoming[0][3].toString(),
+                 stored ? QStringLiteral("ほんてん") : QStringLiteral("してん"));
     }
 
     void checkEndsWhenThePhonesAreSetUpAgain()

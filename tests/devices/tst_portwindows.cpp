@@ -280,6 +280,39 @@ private Q_SLOTS:
         QCOMPARE(rowTexts(w.sgdMain, 1, 4), QStringList({"COM6", "08033334444", "有効", "駅前店"}));
     }
 
+    // A phone switched on only after start-up: the check that first reaches it offers the
+    // phone name window over the main window, as start-up does, and the phone takes the names.
+    void phoneReachedLaterIsOfferedTheNameWindow()
+    {
+        m_env->writeIni(QStringLiteral("[MOBILE]\nPORT_NO_S=\"5\"\n"));
+        m_env->loadAll();
+        const QString own = QStringLiteral("09011115678");
+        auto sim = startPhone(5, own);
+        sim->setMute(true);
+        MobileSupervisor sup;
+        QWidget mainWindow;
+        TfrmSetTelPort w(sup, &mainWindow); // held hidden by the main window
+        sup.InitMobileCom();
+        QVERIFY(sup.phone(0)->SelfTelNo.isEmpty());
+
+        sim->setMute(false);
+        QString shownNumber;
+        QWidget* shownOver = nullptr;
+        whenModal<TfrmMobileName>([&](TfrmMobileName* dlg) {
+            shownNumber = dlg->edtTelNo->text();
+            shownOver = dlg->parentWidget();
+            dlg->edtName->setText(QStringLiteral("本店"));
+            dlg->edtRead->setText(QStringLiteral("ほんてん"));
+            dlg->btnOK->click();
+        });
+        sup.MobileTimerTimer();
+        QTRY_COMPARE(sup.phone(0)->DispName, QStringLiteral("本店"));
+        QCOMPARE(sup.phone(0)->ReadName, QStringLiteral("ほんてん"));
+        QCOMPARE(shownNumber, own);
+        QCOMPARE(shownOver, &mainWindow);
+        QCOMPARE(MobileNames::read(own).read, QStringLiteral("ほんてん"));
+    }
+
     void nameWindowNeedsBothNames_data()
     {
         QTest::addColumn<QString>("name");

@@ -255,6 +255,96 @@ private Q_SLOTS:
         QCOMPARE(rig.calls, calls);
     }
 
+    // What the phone sends between a ring and its number line: answers to the program's own
+    // commands and reports the phone makes on its own are never calls; only a number line that
+    // came garbled is the read-error call.
+    void linesWhileRinging_data()
+    {
+        QTest::addColumn<QByteArray>("between");
+        QTest::addColumn<bool>("numberLine");
+        QTest::addColumn<QStringList>("calls");
+        const QString number = QStringLiteral("0312345678");
+        const QString readError = QStringLiteral("着信番号読み込みエラー");
+        const struct
+        {
+            const char* name;
+            const char* line;
+        } notCalls[] = {
+            {"text message report", "+CMTI: \"SM\",3"},
+            {"network registration", "+CREG: 1"},
+            {"indicator", "+CIEV: 2,5"},
+            {"USSD", "+CUSD: 0,\"残高\",15"},
+            {"signal strength", "^RSSI:12"},
+            {"boot", "^BOOT:12345678,0,0,0,1"},
+            {"mode", "^MODE:5,4"},
+            {"start-up", "^SYSSTART"},
+            {"call ended", "NO CARRIER"},
+            {"busy", "BUSY"},
+            {"no answer", "NO ANSWER"},
+            {"no dial tone", "NO DIALTONE"},
+            {"OK", "OK"},
+            {"ERROR", "ERROR"},
+            {"CME error", "+CME ERROR: 30"},
+            {"extended ring", "+CRING: VOICE"},
+        };
+        for (const auto& c : notCalls) {
+            const QByteArray line = QByteArray(c.line) + "\r\n";
+            QTest::newRow(c.name) << line << true << QStringList{number};
+            QTest::newRow((QByteArray(c.name) + " instead of the number").constData())
+                << line << false << QStringList{};
+        }
+        QTest::newRow("two reports")
+            << QByteArray("+CREG: 1\r\n\r\n^RSSI:9\r\n") << true << QStringList{number};
+        // A number line that came garbled is the call the phone could not read.
+        QTest::newRow("garbled number line") << QByteArray("+CL\xffP: \"03123\x8a"
+                                                           "5678\",129\r\n")
+                                             << false << QStringList{readError};
+        QTest::newRow("garbled bytes")
+            << QByteArray("\x83\x01\xfe~~\r\n") << false << QStringList{readError};
+    }
+    void linesWhileRinging()
+    {
+        QFETCH(QByteArray, between);
+        QFETCH(bool, numberLine);
+        QFETCH(QStringList, calls);
+        Rig rig;
+        rig.waitForCalls();
+        QByteArray bytes = "\r\nRING\r\n\r\n" + between;
+        if (numberLine)
+            bytes += "\r\n+CLIP: \"0312345678\",129\r\n";
+        rig.sim.send(bytes);
+        QTRY_VERIFY(rig.tell->lineBuffer().isEmpty());
+        QTest::qWait(150);
+        QCOMPARE(rig.calls, calls);
+        QVERIFY(rig.errors.isEmpty());
+    }
+
+    // A report or the end of a dial arriving in the middle of an own-number exchange leaves
+    // it intact.
+    void linesDuringAnOwnNumberExchange_data()
+    {
+        QTest::addColumn<QByteArray>("between");
+        QTest::newRow("report before the echo") << QByteArray("\r\n+CREG: 1\r\n");
+        QTest::newRow("call ended before the echo") << QByteArray("\r\nNO CARRIER\r\n");
+        QTest::newRow("report after the echo") << QByteArray("AT+CNUM\r\r\n^RSSI:12\r\n");
+        QTest::newRow("call ended after the echo") << QByteArray("AT+CNUM\r\r\nNO CARRIER\r\n");
+    }
+    void linesDuringAnOwnNumberExchange()
+    {
+        QFETCH(QByteArray, between);
+        Rig rig;
+        rig.connect();
+        rig.sim.setMute(true);
+        rig.tell->SendGetOwnTellNo();
+        if (!between.startsWith("AT+CNUM"))
+            between += "AT+CNUM\r";
+        rig.sim.send(between + "\r\n+CNUM: \"\",\"09012345678\",129\r\n\r\nOK\r\n");
+        QTRY_COMPARE(rig.ownNumbers, QStringList{"09012345678"});
+        QCOMPARE(rig.tell->ownStage(), 2);
+        QVERIFY(rig.errors.isEmpty());
+        QVERIFY(rig.calls.isEmpty());
+    }
+
     void endlessLineIsCapped()
     {
         Rig rig;

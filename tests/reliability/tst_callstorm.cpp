@@ -1,9 +1,9 @@
 // Call storm: four phones ring 250 different numbers each as fast as the program takes them,
 // with the phones' own noise in between: the same +CLIP line repeated while a call rings,
-// stray answers and blank lines, withheld callers, lines torn across two reads and lines
-// nobody can read. Afterwards the call history holds exactly the calls the phones reported
-// (the repeat rule: the same number again within the repeat window is the same call), each
-// once, and each phone's calls in their order.
+// stray answers, the phone's own reports and blank lines, withheld callers, lines torn across
+// two reads and lines nobody can read. Afterwards the call history holds exactly the calls
+// the phones reported (the repeat rule: the same number again within the repeat window is the
+// same call), each once, and each phone's calls in their order.
 #include "CallRig.h"
 #include "calls/CallCenter.h"
 #include "data/FbResult.h"
@@ -81,6 +81,11 @@ Script scriptFor(int phone)
         }
         if (k % 10 == 8) {
             add("AT+CLIP=1\r"); // an echo that strayed in
+            ++s.noise;
+        }
+        if (k % 10 == 5) {
+            // Reports the phone makes on its own, and the end of an earlier dial.
+            add("\r\n+CMTI: \"SM\",3\r\n\r\n^RSSI:14\r\n\r\nNO CARRIER\r\n");
             ++s.noise;
         }
         if (k % 50 == 25) {

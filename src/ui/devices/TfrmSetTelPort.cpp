@@ -3,6 +3,7 @@
 #include "app/Config.h"
 #include "app/OpLog.h"
 #include "app/Prompter.h"
+#include "devices/MobileNames.h"
 #include "devices/MobileSupervisor.h"
 #include "devices/TTellAccess.h"
 #include "ui/devices/EnterFocusFilter.h"
@@ -80,6 +81,9 @@ TfrmSetTelPort::TfrmSetTelPort(MobileSupervisor& supervisor, QWidget* parent)
     connect(sgdMain, &QTableWidget::cellDoubleClicked, this, [this] { btnEditClick(); });
 
     m_supervisor.askPhoneName = [this](const QString& telNo) { askPhoneName(telNo); };
+    // A phone reached after start-up: queued, so the window never opens inside a phone event.
+    connect(&m_supervisor, &MobileSupervisor::phoneNameWanted, this,
+            &TfrmSetTelPort::offerPhoneName, Qt::QueuedConnection);
     EnterFocusFilter::install(this);
     refreshGrid();
 }
@@ -107,6 +111,20 @@ void TfrmSetTelPort::askPhoneName(const QString& telNo)
     // At start-up this window is hidden: the main window carries the name window then.
     TfrmMobileName dlg(telNo, isVisible() ? this : parentWidget());
     dlg.exec();
+}
+
+void TfrmSetTelPort::offerPhoneName(const QString& telNo)
+{
+    // Stored meanwhile, or its window already open (a later check found the number again).
+    if (MobileNames::read(telNo).exists() || m_namesOffered.contains(telNo))
+        return;
+    writeLog(QStringLiteral("TfrmSetTelPort.offerPhoneName TelNo=") + telNo);
+    m_namesOffered.insert(telNo);
+    const auto done = qScopeGuard([this, telNo] { m_namesOffered.remove(telNo); });
+    askPhoneName(telNo);
+    m_supervisor.reloadNames(telNo);
+    if (isVisible())
+        refreshGrid();
 }
 
 void TfrmSetTelPort::btnPortClick()

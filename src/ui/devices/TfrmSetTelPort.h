@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QDialog>
+#include <QSet>
+#include <QString>
 
 class MobileSupervisor;
 class QLabel;
@@ -31,6 +33,9 @@ public:
     void btnDelClick();
     void btnEditClick();
     void btnIntervalClick();
+    // A check found a phone whose own number has no stored names: offers the phone name
+    // window as start-up does, then loads the names into the phone.
+    void offerPhoneName(const QString& telNo);
 
     QTableWidget* sgdMain = nullptr;
     QLabel* pnlInterval = nullptr;
@@ -52,4 +57,5 @@ private:
 
     MobileSupervisor& m_supervisor;
     bool m_busy = false;
+    QSet<QString> m_namesOffered;
 };
