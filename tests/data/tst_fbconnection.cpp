@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <unistd.h>
@@ -100,6 +101,18 @@ void TestFbConnection::otherUserOpensEmbedded()
     env.remove(QStringLiteral("FIREBIRD_LOCK"));
     env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
     env.insert(QStringLiteral("HOME"), dir.path());
+    // Under the sanitizers the tool reads the leak suppressions, which lie in the checkout as
+    // well: it gets a copy.
+    QString lsan = env.value(QStringLiteral("LSAN_OPTIONS"));
+    const QRegularExpressionMatch m =
+        QRegularExpression(QStringLiteral("suppressions=([^:]+)")).match(lsan);
+    if (m.hasMatch()) {
+        const QString copy = dir.path() + QStringLiteral("/lsan.supp");
+        QVERIFY(QFile::copy(m.captured(1), copy));
+        QVERIFY(QFile::setPermissions(copy, QFileDevice::Permissions(0x4444)));
+        lsan.replace(m.capturedStart(1), m.capturedLength(1), copy);
+        env.insert(QStringLiteral("LSAN_OPTIONS"), lsan);
+    }
     p.setProcessEnvironment(env);
     p.setWorkingDirectory(dir.path());
     const QString db = dir.path() + QStringLiteral("/nobody.fdb");
