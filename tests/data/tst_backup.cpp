@@ -14,6 +14,7 @@
 #include "data/FbTransaction.h"
 #include "data/TdmCmn.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -397,7 +398,8 @@ void TestBackup::backupModeLeftBehind()
     holder.start(QCoreApplication::applicationDirPath() + QStringLiteral("/backup-holder"),
                  {m_file});
     QVERIFY2(holder.waitForStarted(10000), qPrintable(holder.errorString()));
-    while (!holder.canReadLine() && holder.state() == QProcess::Running)
+    const QDeadlineTimer deadline(30000);
+    while (!holder.canReadLine() && holder.state() == QProcess::Running && !deadline.hasExpired())
         holder.waitForReadyRead(1000);
     QVERIFY2(holder.readLine().trimmed() == "held", holder.readAllStandardError().constData());
     holder.kill();
