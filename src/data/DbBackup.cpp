@@ -21,6 +21,9 @@ namespace {
 
 const QString kTargetName = QStringLiteral("RIBBODB.FDB");
 
+// The session variable that marks the attachment copying the database.
+constexpr char kBackupMark[] = "RIBBOTA_BACKUP";
+
 // The database header page (page 0) as ODS 12 lays it out: the page type at byte 0
 // (1 = header page), the page size at 16, the ODS version at 18 and the header flags at 42,
 // whose bits 0x0C00 hold the physical-backup state (0 normal, 0x400 stalled, 0x800 merge).
@@ -130,14 +133,78 @@ QString DbBackup::fixupCopy(const QString& path)
     return {};
 }
 
+void DbBackup::beginBackupMode(TdmCmn& dm)
+{
+    // The mark tells another workstation that finds the database in backup mode that this
+    // attachment is still copying it (a context variable lives as long as the attachment, so a
+    // process that dies takes its mark with it).
+    setBackupMark(dm, true);
+    try {
+        dm.fncExec(QStringLiteral("ALTER DATABASE BEGIN BACKUP"));
+    } catch (const std::exception&) {
+        setBackupMark(dm, false);
+        throw;
+    }
+}
+
+void DbBackup::endBackupMode(TdmCmn& dm)
+{
+    dm.fncExec(QStringLiteral("ALTER DATABASE END BACKUP"));
+    setBackupMark(dm, false);
+}
+
+bool DbBackup::endLeftBackupMode(TdmCmn& dm)
+{
+    const FbResult state =
+        dm.fncSelect(QStringLiteral("SELECT MON$BACKUP_STATE AS STATE FROM MON$DATABASE"));
+    const int backupState = state.isEmpty() ? 0 : state.toInt(0, QStringLiteral("STATE"));
+    if (backupState == 0)
+        return false;
+    const FbResult copying = dm.fncSelect(
+        QStringLiteral("SELECT MON$ATTACHMENT_ID AS ID FROM MON$CONTEXT_VARIABLES WHERE "
+                       "MON$VARIABLE_NAME = '%1' AND MON$ATTACHMENT_ID <> CURRENT_CONNECTION")
+            .arg(QLatin1String(kBackupMark)));
+    if (!copying.isEmpty()) {
+        writeLogAlways(QStringLiteral("TdmCmn.EndBackupMode BackupState=%1 "
+                                      "Copying=attachment %2")
+                           .arg(backupState)
+                           .arg(copying.text(0, QStringLiteral("ID"))));
+        return false;
+    }
+    // Nobody is copying: a backup ended half way (the process died, or END BACKUP failed).
+    // Left so, every later backup fails and the delta file grows without end.
+    writeLogAlways(QStringLiteral("TdmCmn.EndBackupMode BackupState=%1: the database was left in "
+                                  "backup mode")
+                       .arg(backupState));
+    try {
+        writeLogAlways(QStringLiteral("strSql=ALTER DATABASE END BACKUP"));
+        dm.fncExec(QStringLiteral("ALTER DATABASE END BACKUP"));
+    } catch (const std::exception& e) {
+        writeLogAlways(QStringLiteral("TdmCmn.EndBackupMode Error=") + exceptionMessage(e));
+        return false;
+    }
+    writeLogAlways(QStringLiteral("TdmCmn.EndBackupMode end"));
+    return true;
+}
+
+void DbBackup::setBackupMark(TdmCmn& dm, bool on)
+{
+    dm.fncSelect(
+        QStringLiteral("SELECT RDB$SET_CONTEXT('USER_SESSION', '%1', %2) AS X FROM "
+                       "RDB$DATABASE")
+            .arg(QLatin1String(kBackupMark), on ? QStringLiteral("'1'") : QStringLiteral("NULL")));
+}
+
 bool DbBackup::copyLocked(const QString& source, const QString& target, QString* why)
 {
     // The database's own lock for a physical backup: while it holds, the engine writes every
-    // change into the delta file and the main file stays as it was.
-    m_dm.fncExec(QStringLiteral("ALTER DATABASE BEGIN BACKUP"));
+    // change into the delta file and the main file stays as it was. A backup mode that an
+    // earlier backup left behind is ended first (BEGIN BACKUP would fail on it).
+    endLeftBackupMode(m_dm);
+    beginBackupMode(m_dm);
     QString error = copyFile(source, target);
     try {
-        m_dm.fncExec(QStringLiteral("ALTER DATABASE END BACKUP"));
+        endBackupMode(m_dm);
     } catch (const std::exception& e) {
         if (error.isEmpty())
             error = exceptionMessage(e);

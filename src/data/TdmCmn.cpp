@@ -227,6 +227,9 @@ bool TdmCmn::InitTables(QString* errorMessage)
 {
     writeLog(QStringLiteral("TfrmMain.InitTables"));
     try {
+        // A backup that never ended (the process died while copying) left the database in
+        // backup mode: end it before anything else writes.
+        DbBackup::endLeftBackupMode(*this);
         SchemaUpgrade(*this).run();
         return true;
     } catch (const std::exception& e) {

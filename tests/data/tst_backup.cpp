@@ -1,6 +1,7 @@
 // The database backup: file names, the time-stamped previous copy, the messages, the remote
-// form of the path, and a copy taken while another connection writes that is a sound
-// database (gfix -v -full finds nothing).
+// form of the path, a copy taken while another connection writes that is a sound database
+// (gfix -v -full finds nothing), and a database left in backup mode by a backup that was
+// killed while it copied.
 
 #include "DataSandbox.h"
 #include "FbServer.h"
@@ -13,6 +14,7 @@
 #include "data/FbTransaction.h"
 #include "data/TdmCmn.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -36,6 +38,12 @@ int countRows(const QString& file, const QString& table)
     FbConnection db;
     db.open(file, TdmCmn::kUser, TdmCmn::kPassword);
     return db.select(QStringLiteral("select count(*) as N from ") + table).toInt(0, "N");
+}
+
+int backupState(TdmCmn& dm)
+{
+    return dm.query(QStringLiteral("select MON$BACKUP_STATE as S from MON$DATABASE"))
+        .toInt(0, QStringLiteral("S"));
 }
 
 void insertCalls(FbConnection& db, int count, int memoLength)
@@ -73,6 +81,9 @@ private slots:
     void remoteFormBacksUpLocalFile();
     void backupWhileWritingIsSound();
     void buttonAndClose();
+    void backupModeLeftBehind_data();
+    void backupModeLeftBehind();
+    void backupModeOfAnotherAttachmentIsLeft();
 
 private:
     static QString logText() { return DataSandbox::logText(); }
@@ -368,6 +379,70 @@ void TestBackup::buttonAndClose()
     QVERIFY(m_dm->backupOnClose());
     QVERIFY(QFileInfo::exists(m_folder + QStringLiteral("/RIBBODB.FDB")));
     QVERIFY(m_prompter->shown.isEmpty());
+}
+
+void TestBackup::backupModeLeftBehind_data()
+{
+    QTest::addColumn<bool>("atStart");
+    QTest::newRow("found at start") << true;
+    QTest::newRow("found before a backup") << false;
+}
+
+void TestBackup::backupModeLeftBehind()
+{
+    QFETCH(bool, atStart);
+    // A backup killed while it copies: the database stays in backup mode, a call written
+    // meanwhile lives in the delta file only.
+    m_dm->disconnect();
+    QProcess holder;
+    holder.start(QCoreApplication::applicationDirPath() + QStringLiteral("/backup-holder"),
+                 {m_file});
+    QVERIFY2(holder.waitForStarted(10000), qPrintable(holder.errorString()));
+    const QDeadlineTimer deadline(30000);
+    while (!holder.canReadLine() && holder.state() == QProcess::Running && !deadline.hasExpired())
+        holder.waitForReadyRead(1000);
+    QVERIFY2(holder.readLine().trimmed() == "held", holder.readAllStandardError().constData());
+    holder.kill();
+    QVERIFY(holder.waitForFinished(10000));
+    const QString delta = m_file + QStringLiteral(".delta");
+    QVERIFY(QFileInfo::exists(delta));
+    const QString during = QStringLiteral("LOG where TEL_MEMO = 'during the backup'");
+
+    if (atStart)
+        QVERIFY(m_dm->InitTables());
+    else
+        QVERIFY(m_dm->AutoBackup());
+    QCOMPARE(backupState(*m_dm), 0);
+    QVERIFY(logText().contains(QStringLiteral(
+        "TdmCmn.EndBackupMode BackupState=1: the database was left in backup mode")));
+    QVERIFY(logText().contains(QStringLiteral("TdmCmn.EndBackupMode end")));
+    m_dm->disconnect();
+    QVERIFY(!QFileInfo::exists(delta));
+    QCOMPARE(countRows(m_file, during), 1);
+
+    // Backups work again and hold the call written during the killed one.
+    if (atStart)
+        QVERIFY(m_dm->AutoBackup());
+    QVERIFY(m_prompter->shown.isEmpty());
+    m_dm->disconnect();
+    QCOMPARE(countRows(m_folder + QStringLiteral("/RIBBODB.FDB"), during), 1);
+}
+
+void TestBackup::backupModeOfAnotherAttachmentIsLeft()
+{
+    // Another attachment that is still copying keeps its backup mode; once it is gone the
+    // mode is ended.
+    auto other = std::make_unique<TdmCmn>(m_file);
+    DbBackup::beginBackupMode(*other);
+    QVERIFY(!DbBackup::endLeftBackupMode(*m_dm));
+    QCOMPARE(backupState(*m_dm), 1);
+    other->disconnect();
+    QVERIFY(DbBackup::endLeftBackupMode(*m_dm));
+    QCOMPARE(backupState(*m_dm), 0);
+    // Its own backup mode is no obstacle to the backup.
+    DbBackup::beginBackupMode(*m_dm);
+    QVERIFY(m_dm->AutoBackup());
+    QCOMPARE(backupState(*m_dm), 0);
 }
 
 QTEST_GUILESS_MAIN(TestBackup)

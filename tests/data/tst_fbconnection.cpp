@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <unistd.h>
@@ -82,15 +83,41 @@ void TestFbConnection::otherUserOpensEmbedded()
     QDir().mkpath(QStringLiteral("/tmp/firebird")); // root's default lock folder exists
     QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/ribbota-nobody-XXXXXX"));
     QVERIFY(QFile::setPermissions(dir.path(), QFileDevice::Permissions(0x7777)));
+    // The build folder may be out of that user's reach (a checkout below a home folder of
+    // mode 0700): the tool runs from a copy beside the database. It links the program's core
+    // statically and needs only libraries of the system.
+    const QString tool = dir.path() + QStringLiteral("/make-base-db");
+    QVERIFY(QFile::copy(FreshDatabase::toolPath(), tool));
+    QVERIFY(QFile::setPermissions(tool, QFileDevice::Permissions(0x7555)));
+    QProcess probe;
+    probe.start(runuser, {QStringLiteral("-u"), QStringLiteral("nobody"), QStringLiteral("--"),
+                          QStringLiteral("test"), QStringLiteral("-x"), tool});
+    QVERIFY(probe.waitForFinished(10000));
+    if (probe.exitCode() != 0)
+        QSKIP(qPrintable(QStringLiteral("user nobody cannot reach the temporary folder ") +
+                         QDir::tempPath()));
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.remove(QStringLiteral("FIREBIRD_LOCK"));
     env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
     env.insert(QStringLiteral("HOME"), dir.path());
+    // Under the sanitizers the tool reads the leak suppressions, which lie in the checkout as
+    // well: it gets a copy.
+    QString lsan = env.value(QStringLiteral("LSAN_OPTIONS"));
+    const QRegularExpressionMatch m =
+        QRegularExpression(QStringLiteral("suppressions=([^:]+)")).match(lsan);
+    if (m.hasMatch()) {
+        const QString copy = dir.path() + QStringLiteral("/lsan.supp");
+        QVERIFY(QFile::copy(m.captured(1), copy));
+        QVERIFY(QFile::setPermissions(copy, QFileDevice::Permissions(0x4444)));
+        lsan.replace(m.capturedStart(1), m.capturedLength(1), copy);
+        env.insert(QStringLiteral("LSAN_OPTIONS"), lsan);
+    }
     p.setProcessEnvironment(env);
+    p.setWorkingDirectory(dir.path());
     const QString db = dir.path() + QStringLiteral("/nobody.fdb");
-    p.start(runuser, {QStringLiteral("-u"), QStringLiteral("nobody"), QStringLiteral("--"),
-                      FreshDatabase::toolPath(), db});
+    p.start(runuser,
+            {QStringLiteral("-u"), QStringLiteral("nobody"), QStringLiteral("--"), tool, db});
     QVERIFY(p.waitForFinished(60000));
     QVERIFY2(p.exitCode() == 0, p.readAllStandardError().constData());
     QVERIFY(QFileInfo::exists(db));

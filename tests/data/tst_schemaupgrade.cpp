@@ -1,6 +1,8 @@
 // The schema upgrade at start-up: the oldest layout through all eleven steps in one start, a
-// second start that changes nothing, each step's check, the port rows from the configuration,
-// the question about reception records, the index notice, the failure message.
+// second start that changes nothing, partial layouts (a start that ended half way, objects
+// and rows already there) completed without a failure, each step's check, the port rows from
+// the configuration, the question about reception records, the index notice, the failure
+// message.
 
 #include "DataSandbox.h"
 #include "app/Config.h"
@@ -62,6 +64,8 @@ private slots:
     void oldestLayoutGoesThroughEveryStep();
     void secondStartChangesNothing();
     void newBaseDatabaseUpgrades();
+    void partialLayoutCompletes_data();
+    void partialLayoutCompletes();
     void receptionQuestion_data();
     void receptionQuestion();
     void portRowsFromConfiguration_data();
@@ -77,7 +81,9 @@ private:
     void makeDb(FreshDatabase::Layout layout, const QString& ini = {});
     void makeBox(const QString& ini);
     QStringList column(const QString& sql, const QString& name);
-    QString schemaSnapshot();
+    // Columns (with the relation's format version unless withoutFormat), indices, generators
+    // and the number of rows the upgrade writes (PORT_T only with the format).
+    QString schemaSnapshot(bool withoutFormat = false);
 
     std::unique_ptr<DataSandbox> m_box;
     ScriptedPrompter* m_prompter = nullptr;
@@ -125,7 +131,7 @@ QStringList TestSchemaUpgrade::column(const QString& sql, const QString& name)
     return out;
 }
 
-QString TestSchemaUpgrade::schemaSnapshot()
+QString TestSchemaUpgrade::schemaSnapshot(bool withoutFormat)
 {
     // Every column with its type and length, every index, every generator with its value,
     // and the rows the upgrade writes.
@@ -133,10 +139,12 @@ QString TestSchemaUpgrade::schemaSnapshot()
     s << column(QStringLiteral(
                     "select trim(r.RDB$RELATION_NAME) || '.' || trim(r.RDB$FIELD_NAME) || ' ' || "
                     "f.RDB$FIELD_TYPE || ' ' || f.RDB$FIELD_LENGTH || ' ' || "
-                    "coalesce(rl.RDB$FORMAT, 0) as C from RDB$RELATION_FIELDS r join RDB$FIELDS "
+                    "iif(%1 = 1, 0, coalesce(rl.RDB$FORMAT, 0)) as C from RDB$RELATION_FIELDS r join "
+                    "RDB$FIELDS "
                     "f on r.RDB$FIELD_SOURCE = f.RDB$FIELD_NAME join RDB$RELATIONS rl on "
                     "rl.RDB$RELATION_NAME = r.RDB$RELATION_NAME where coalesce(rl.RDB$SYSTEM_FLAG, "
-                    "0) = 0 order by 1"),
+                    "0) = 0 order by 1")
+                    .arg(withoutFormat ? 1 : 0),
                 QStringLiteral("C"));
     s << column(QStringLiteral("select trim(RDB$INDEX_NAME) as C from RDB$INDICES where "
                                "coalesce(RDB$SYSTEM_FLAG, 0) = 0 order by 1"),
@@ -144,9 +152,11 @@ QString TestSchemaUpgrade::schemaSnapshot()
     s << column(QStringLiteral("select trim(RDB$GENERATOR_NAME) as C from RDB$GENERATORS where "
                                "coalesce(RDB$SYSTEM_FLAG, 0) = 0 order by 1"),
                 QStringLiteral("C"));
-    for (const char* t : {"USER_M", "ACCEPT_TYPE", "ACCEPT_RESULT", "PORT_T", "CTRL_T"}) {
-        s << QLatin1String(t) +
-                 m_dm->query(QStringLiteral("select count(*) as N from %1").arg(QLatin1String(t)))
+    QStringList counted{"USER_M", "ACCEPT_TYPE", "ACCEPT_RESULT", "CTRL_T"};
+    if (!withoutFormat)
+        counted << QStringLiteral("PORT_T");
+    for (const QString& t : counted) {
+        s << t + m_dm->query(QStringLiteral("select count(*) as N from %1").arg(t))
                      .text(0, QStringLiteral("N"));
     }
     return s.join(QLatin1Char('\n'));
@@ -292,6 +302,149 @@ void TestSchemaUpgrade::newBaseDatabaseUpgrades()
     QCOMPARE(schemaSnapshot(), once);
 }
 
+void TestSchemaUpgrade::partialLayoutCompletes_data()
+{
+    QTest::addColumn<QString>("ini");
+    QTest::addColumn<QStringList>("setup");
+    QTest::addColumn<QStringList>("users");
+    QTest::addColumn<QStringList>("ports");
+
+    const QString mapUrl =
+        QStringLiteral("ALTER TABLE CUSTOMER ALTER COLUMN MAP_URL TYPE VARCHAR(600)");
+    const QString admin = QStringLiteral("insert into USER_M (USERID, USERNM, PASSWD, AUTH) "
+                                         "values ('admin', '管理者', '', 9999)");
+    const QString acceptType = QStringLiteral(
+        "CREATE TABLE ACCEPT_TYPE (TYPE_ID VARCHAR(4) NOT NULL, TYPE_NAME VARCHAR(20), LIST_ID "
+        "VARCHAR(4), DEL_DT TIMESTAMP, UPUSERID VARCHAR(8), UPDT TIMESTAMP, PRIMARY KEY "
+        "(TYPE_ID))");
+    const QStringList acceptTypeRows{
+        QStringLiteral("insert into ACCEPT_TYPE (TYPE_ID, TYPE_NAME, LIST_ID) values ('0001', "
+                       "'区分１(ﾀﾞﾐｰ)', '0001')"),
+        QStringLiteral("insert into ACCEPT_TYPE (TYPE_ID, TYPE_NAME, LIST_ID) values ('0002', "
+                       "'区分２(ﾀﾞﾐｰ)', '0002')")};
+    // Step 1 of an earlier start up to the port rows, in its order.
+    const QStringList receptionTables =
+        QStringList{mapUrl, admin, acceptType} + acceptTypeRows +
+        QStringList{
+            QStringLiteral("CREATE TABLE ACCEPT_RESULT (RESULT_ID VARCHAR(4) NOT NULL, "
+                           "RESULT_NAME VARCHAR(20), LIST_ID VARCHAR(4), DEL_DT TIMESTAMP, "
+                           "UPUSERID VARCHAR(8), UPDT TIMESTAMP, PRIMARY KEY (RESULT_ID))"),
+            QStringLiteral("insert into ACCEPT_RESULT (RESULT_ID, RESULT_NAME, LIST_ID) values "
+                           "('0001', '結果１(ﾀﾞﾐｰ)', '0001')"),
+            QStringLiteral("insert into ACCEPT_RESULT (RESULT_ID, RESULT_NAME, LIST_ID) values "
+                           "('0002', '結果２(ﾀﾞﾐｰ)', '0002')"),
+            QStringLiteral("create generator SEQ_ACCEPT_NO"),
+            QStringLiteral("CREATE TABLE ACCEPT_T (ACT_NO INTEGER NOT NULL, ACT_DT TIMESTAMP, "
+                           "USERID VARCHAR(8), TYPE_ID VARCHAR(4), RESULT_ID VARCHAR(4), TITLE "
+                           "VARCHAR(100), CONTENT VARCHAR(400), LOG_NO INTEGER, CUST_NO INTEGER, "
+                           "UPUSERID VARCHAR(8), UPDT TIMESTAMP, PRIMARY KEY (ACT_NO))"),
+            QStringLiteral("CREATE INDEX IDX_ACCEPT_T_LOG_NO ON ACCEPT_T (LOG_NO)"),
+            QStringLiteral("CREATE TABLE OPTION_D_M (OPTION_ID SMALLINT NOT NULL, DID "
+                           "VARCHAR(4) NOT NULL, DNAME VARCHAR(20), LIST_ID VARCHAR(4), DEL_DT "
+                           "TIMESTAMP, UPUSERID VARCHAR(8), UPDT TIMESTAMP, PRIMARY KEY "
+                           "(OPTION_ID, DID))")};
+    const QString portTable =
+        QStringLiteral("CREATE TABLE PORT_T (PORT_NO INTEGER NOT NULL, UPUSERID VARCHAR(8), "
+                       "UPDT TIMESTAMP, PRIMARY KEY (PORT_NO))");
+    const QStringList adminOnly{QStringLiteral("admin:")};
+
+    QTest::newRow("administrator already there")
+        << QString()
+        << QStringList{QStringLiteral("insert into USER_M (USERID, USERNM, PASSWD, AUTH) values "
+                                      "('admin', '管理者', 'kept', 9999)")}
+        << QStringList{QStringLiteral("admin:kept")} << QStringList{"1"};
+    QTest::newRow("ACCEPT_TYPE only")
+        << QString() << (QStringList{mapUrl, admin, acceptType} + acceptTypeRows) << adminOnly
+        << QStringList{"1"};
+    QTest::newRow("ACCEPT_TYPE without its rows")
+        << QString() << QStringList{acceptType} << adminOnly << QStringList{"1"};
+    QTest::newRow("reception tables without PORT_T")
+        << QString() << receptionTables << adminOnly << QStringList{"1"};
+    // An earlier start stored the first of two equal port numbers and failed on the second.
+    QTest::newRow("repeated port numbers")
+        << "[RS232C]\nPORT_NO_1=2\nPORT_NO_2=2\nPORT_NO_3=5\n"
+        << (receptionTables +
+            QStringList{portTable, QStringLiteral("insert into PORT_T (PORT_NO) values (2)")})
+        << adminOnly << QStringList{"2", "5"};
+    QTest::newRow("port number stored, another missing")
+        << "[RS232C]\nPORT_NO_1=3\nPORT_NO_2=4\n"
+        << QStringList{portTable, QStringLiteral("insert into PORT_T (PORT_NO) values (4)")}
+        << adminOnly << QStringList{"3", "4"};
+    QTest::newRow("CTRL_T without the PORT_T flags")
+        << QString()
+        << QStringList{portTable,
+                       QStringLiteral("CREATE TABLE CTRL_T (CH_NUM SMALLINT, SERVER_NAME_FLG "
+                                      "CHAR(1), SERVER_NAME VARCHAR(255), TCP_PORT INTEGER, "
+                                      "UDP_PORT INTEGER, BROADCAST_ADDRESS_FLG CHAR(1), "
+                                      "BROADCAST_ADDRESS VARCHAR(20), APPLET_USE_FLG CHAR(1), "
+                                      "APPLET_PORT INTEGER, APPLET_URL VARCHAR(255), "
+                                      "UPLOAD_SERVER VARCHAR(100), WARP_USE_FLG CHAR(1), "
+                                      "WARP_START_TEL VARCHAR(16), WARP_STOP_TEL VARCHAR(16), "
+                                      "WARP_START_NO VARCHAR(16), WARP_STOP_NO VARCHAR(16), UPDT "
+                                      "TIMESTAMP)"),
+                       QStringLiteral("ALTER TABLE PORT_T ADD REC_FLG CHAR(1)")}
+        << adminOnly << QStringList{"1"};
+    QTest::newRow("OUT_PLAN_T without OUT_FILE_M")
+        << QString()
+        << QStringList{QStringLiteral(
+                           "CREATE TABLE OUT_PLAN_T (PLAN_ID INTEGER NOT NULL, PLAN_TYPE CHAR(1), "
+                           "PLAN_NAME VARCHAR(40), WEEK_OF_MON SMALLINT, WEEK_1 CHAR(1), WEEK_2 "
+                           "CHAR(1), WEEK_3 CHAR(1), WEEK_4 CHAR(1), WEEK_5 CHAR(1), WEEK_6 "
+                           "CHAR(1), WEEK_7 CHAR(1), SATRT_TIME TIMESTAMP, END_TYPE SMALLINT, "
+                           "END_TIME TIMESTAMP, FILE_ID SMALLINT, STOP_PLAN_ID INTEGER, DEL_DT "
+                           "TIMESTAMP, UPUSERID VARCHAR(8), UPDT TIMESTAMP, PRIMARY KEY "
+                           "(PLAN_ID))"),
+                       QStringLiteral("create generator SEQ_PLAN_ID")}
+        << adminOnly << QStringList{"1"};
+    QTest::newRow("first search index only")
+        << QString() << QStringList{QStringLiteral("CREATE INDEX IDX_LOG_DT_FROM ON LOG(DT_FROM)")}
+        << adminOnly << QStringList{"1"};
+}
+
+void TestSchemaUpgrade::partialLayoutCompletes()
+{
+    QFETCH(QString, ini);
+    QFETCH(QStringList, setup);
+    QFETCH(QStringList, users);
+    QFETCH(QStringList, ports);
+    // The full schema: the oldest layout after one start.
+    static QString full;
+    if (full.isEmpty()) {
+        makeDb(FreshDatabase::Layout::Oldest);
+        QVERIFY(m_dm->InitTables());
+        full = schemaSnapshot(true);
+        cleanup();
+    }
+
+    makeDb(FreshDatabase::Layout::Oldest, ini);
+    for (const QString& sql : setup)
+        m_dm->execute(sql);
+    m_dm->disconnect();
+    for (int start = 1; start <= 2; ++start) {
+        QString error;
+        QVERIFY2(m_dm->InitTables(&error),
+                 qPrintable(QStringLiteral("start %1: %2").arg(start).arg(error)));
+        m_dm->disconnect();
+    }
+    QCOMPARE(schemaSnapshot(true), full);
+    QCOMPARE(column(QStringLiteral("select USERID || ':' || PASSWD as U from USER_M"),
+                    QStringLiteral("U")),
+             users);
+    QCOMPARE(column(QStringLiteral("select PORT_NO from PORT_T order by PORT_NO"),
+                    QStringLiteral("PORT_NO")),
+             ports);
+    QCOMPARE(column(QStringLiteral("select TYPE_ID from ACCEPT_TYPE order by 1"),
+                    QStringLiteral("TYPE_ID")),
+             (QStringList{"0001", "0002"}));
+    QCOMPARE(column(QStringLiteral("select RESULT_ID from ACCEPT_RESULT order by 1"),
+                    QStringLiteral("RESULT_ID")),
+             (QStringList{"0001", "0002"}));
+    QCOMPARE(column(QStringLiteral("select CH_NUM from CTRL_T"), QStringLiteral("CH_NUM")),
+             QStringList{"0"});
+    // Asked once, by the start that completed the reception tables.
+    QCOMPARE(m_prompter->texts(), QStringList{kQuestion});
+}
+
 void TestSchemaUpgrade::receptionQuestion_data()
 {
     QTest::addColumn<QString>("ini");
@@ -361,15 +514,18 @@ void TestSchemaUpgrade::columnWidths_data()
     QTest::addColumn<QString>("memoType");
     QTest::addColumn<bool>("portAltered");
     QTest::addColumn<bool>("memoAltered");
-    // Lengths are bytes: a UTF8 VARCHAR(1000) is exactly 4000 bytes.
+    // The memo's width counts characters; RDB$FIELD_LENGTH counts bytes, four per UTF8
+    // character, so a VARCHAR(1000) is 4000 bytes long but holds a quarter of the memo.
     QTest::newRow("oldest") << "SMALLINT"
                             << "VARCHAR(255)" << true << true;
-    QTest::newRow("integer, exactly 4000") << "INTEGER"
-                                           << "VARCHAR(1000)" << false << false;
-    QTest::newRow("smallint, 3996") << "SMALLINT"
-                                    << "VARCHAR(999)" << true << true;
+    QTest::newRow("integer, 1000 characters (4000 bytes)") << "INTEGER"
+                                                           << "VARCHAR(1000)" << false << true;
+    QTest::newRow("smallint, 3999 characters") << "SMALLINT"
+                                               << "VARCHAR(3999)" << true << true;
+    QTest::newRow("integer, exactly 4000 characters") << "INTEGER"
+                                                      << "VARCHAR(4000)" << false << false;
     QTest::newRow("integer, wider") << "INTEGER"
-                                    << "VARCHAR(4000)" << false << false;
+                                    << "VARCHAR(8000)" << false << false;
 }
 
 void TestSchemaUpgrade::columnWidths()
