@@ -251,6 +251,7 @@ bool TTellAccess::parseLine(const QString& line)
         m_mode = RequestMode::Incoming;
         m_incomingNumber.clear();
         m_incomingStage = 2;
+        m_ringAwaitingNumber.start();
     }
 
     switch (m_mode) {
@@ -308,6 +309,7 @@ bool TTellAccess::parseLine(const QString& line)
             }
         } else if (m_incomingStage == 2 && !ring) {
             if (line.contains(kClip)) {
+                m_ringAwaitingNumber.invalidate();
                 const qsizetype q1 = line.indexOf(QLatin1Char('"'));
                 const qsizetype q2 = q1 >= 0 ? line.indexOf(QLatin1Char('"'), q1 + 1) : -1;
                 m_incomingNumber = q2 > q1 ? line.mid(q1 + 1, q2 - q1 - 1) : QString();
@@ -321,9 +323,16 @@ bool TTellAccess::parseLine(const QString& line)
                 // An answer to one of our own commands that a ring cut into, or an empty
                 // line: no caller information, so no call.
                 log(QStringLiteral("ignored while waiting for calls: ") + line.trimmed());
-            } else {
+            } else if (m_ringAwaitingNumber.isValid() &&
+                       m_ringAwaitingNumber.elapsed() < kRingNumberWindowMs) {
+                // The number line of a ring that came garbled: the call is there, its number
+                // could not be read.
+                m_ringAwaitingNumber.invalidate();
                 m_incomingNumber = kReadError;
                 return report(m_incomingNumber);
+            } else {
+                // Line noise with no ring before it rings nothing.
+                log(QStringLiteral("unreadable line ignored, no ring before it: ") + trimmed);
             }
         }
         break;

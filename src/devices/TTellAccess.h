@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -31,6 +32,8 @@ public:
     // Received text without a line end is kept up to this many characters; the oldest part
     // of a longer run is dropped (and logged).
     static constexpr int kLineBufferLimit = 4096;
+    // How long after a RING a line that cannot be read is taken for its garbled number line.
+    static constexpr int kRingNumberWindowMs = 4500;
 
     using TelNoEvent = std::function<void(TTellAccess* sender, const QString& telNo)>;
     using ErrEvent = std::function<void(TTellAccess* sender, int errorCode)>;
@@ -109,6 +112,9 @@ private:
     int m_incomingStage = 0;
     QString m_incomingNumber;
     QString m_lastReported;
+    // A ring whose number line has not come yet: only then is an unreadable line the number
+    // line that came garbled (a read-error call). Started at each RING, invalid otherwise.
+    QElapsedTimer m_ringAwaitingNumber;
     QString m_ownNumber;
     QString m_lineBuffer;
     int m_eventDepth = 0;

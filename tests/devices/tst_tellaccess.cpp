@@ -236,8 +236,14 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("text");
         QTest::addColumn<QStringList>("calls");
-        QTest::newRow("unknown line")
-            << QByteArray("\r\nHELLO\r\n") << QStringList{"着信番号読み込みエラー"};
+        // Line noise with no ring before it rings nothing; the same line right after a ring is
+        // its number line come garbled.
+        QTest::newRow("unknown line") << QByteArray("\r\nHELLO\r\n") << QStringList{};
+        QTest::newRow("unknown line after a ring")
+            << QByteArray("\r\nRING\r\n\r\nHELLO\r\n") << QStringList{"着信番号読み込みエラー"};
+        QTest::newRow("unknown line after a ring's number")
+            << QByteArray("\r\nRING\r\n+CLIP: \"0312345678\",129\r\nHELLO\r\n")
+            << QStringList{"0312345678"};
         QTest::newRow("CLIP without number") << QByteArray("\r\n+CLIP: 129\r\n") << QStringList{};
         QTest::newRow("final result") << QByteArray("\r\nOK\r\n") << QStringList{};
         QTest::newRow("echo") << QByteArray("AT+CLIP=1\r") << QStringList{};
@@ -351,10 +357,10 @@ private Q_SLOTS:
         rig.waitForCalls();
         rig.sim.send(QByteArray(10000, 'x'));
         QTRY_COMPARE(rig.tell->lineBuffer().size(), TTellAccess::kLineBufferLimit);
-        // The kept part ends as an unreadable line at the next line end; the ring after it
-        // still gets through.
+        // The kept part ends as an unreadable line at the next line end (no ring before it, so
+        // no call); the ring after it still gets through.
         rig.sim.ring(QStringLiteral("0312345678"), 1);
-        QTRY_COMPARE(rig.calls, QStringList({"着信番号読み込みエラー", "0312345678"}));
+        QTRY_COMPARE(rig.calls, QStringList{"0312345678"});
         QVERIFY(rig.log().contains(QStringLiteral("line buffer overflow")));
     }
 

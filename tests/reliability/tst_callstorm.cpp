@@ -89,8 +89,11 @@ Script scriptFor(int phone)
             ++s.noise;
         }
         if (k % 50 == 25) {
-            // A line that is neither a ring nor an answer: the read-error call.
-            add(QByteArray("\x01\x7f noise #$%&\"\r\n"), kReadError);
+            // A line that is neither a ring nor an answer rings nothing; right after a ring it
+            // is that ring's number line come garbled: the read-error call.
+            add(QByteArray("\x01\x7f noise #$%&\"\r\n"));
+            ++s.noise;
+            add(QByteArray("\r\nRING\r\n\r\n+CL\x01P: \x7f#$%&\"\r\n"), kReadError);
             ++s.unreadable;
         }
         if (k % 3 == 0) {
