@@ -13,13 +13,14 @@
 #include "platform/SingleInstance.h"
 #include "platform/UnixSignals.h"
 #include "ui/common/GuiPrompter.h"
-#include "ui/data/GuiIndexNotice.h"
 #include "ui/common/RibbotaApplication.h"
+#include "ui/data/GuiIndexNotice.h"
 #include "ui/main/TfrmMain.h"
 
 #include <QCoreApplication>
 #include <QScopeGuard>
 #include <QSessionManager>
+#include <QTimer>
 
 int main(int argc, char** argv)
 {
@@ -34,6 +35,9 @@ int main(int argc, char** argv)
     // Early initialisation: process values, folders, configuration. A folder or configuration
     // file that cannot be used ends the start here, before any window.
     initProcessGlobals();
+    // A restart's hand-over is taken now, whether or not a login follows: the file is gone and
+    // the variable is not inherited by anything started from here.
+    Lifecycle::takeHandOver();
     try {
         createFolders();
         loadSettings();
@@ -48,12 +52,17 @@ int main(int argc, char** argv)
     if (Lifecycle::runInstanceGuard(guard, args) != Lifecycle::GuardResult::FirstInstance)
         return 0;
 
+    // Texts sent while the start-up runs wait, in order, until the main window is up.
     CommandChannel channel(Lifecycle::kExeName);
+    channel.hold();
     channel.listen();
     UnixSignals signalWatch;
 
     int rc = 0;
-    {
+    bool started = false;
+    // An exception that escapes the start or the end of the program (outside the event loop)
+    // is reported through the application-wide handler and ends the process cleanly.
+    runGuarded(QStringLiteral("main"), [&] {
         // The data module first, then the call handling, then the main window.
         GuiIndexNotice indexAlert;
         setIndexNotice(&indexAlert);
@@ -63,8 +72,11 @@ int main(int argc, char** argv)
         const auto unhook = qScopeGuard([] { setAppExceptionReconnect({}); });
         CallCenter center(db, std::make_unique<EspeakSpeechEngine>());
         TfrmMain w(center, args);
-        if (w.startupAborted())
-            return 1;
+        if (w.startupAborted()) {
+            rc = 1;
+            return;
+        }
+        started = true;
         QObject::connect(&channel, &CommandChannel::received, &center, &CallCenter::OnDemoActivate);
         QObject::connect(&signalWatch, &UnixSignals::terminateRequested, &w, [&w](int sig) {
             writeLogAlways(QStringLiteral("signal ") + QString::number(sig) +
@@ -72,14 +84,19 @@ int main(int argc, char** argv)
             w.FormDestroy();
             QCoreApplication::exit(0);
         });
+        // A session save may come without the session ending: the placement is saved, the
+        // phones stay open until the application really quits.
         QObject::connect(&app, &QGuiApplication::commitDataRequest, &w,
-                         [&w](QSessionManager&) { w.FormDestroy(); });
+                         [&w](QSessionManager&) { w.commitSession(); });
         QObject::connect(&app, &QCoreApplication::aboutToQuit, &w, [&w] { w.FormDestroy(); });
         if (!w.startHidden())
             w.show();
+        QTimer::singleShot(0, &channel, &CommandChannel::release);
         rc = app.exec();
         w.FormDestroy();
-    }
+    });
+    if (!started)
+        return rc != 0 ? rc : 1;
 
     if (restartRequested) {
         guard.release();

@@ -1,5 +1,6 @@
 #include "app/AppException.h"
 
+#include "app/Errors.h"
 #include "app/OpLog.h"
 #include "app/Prompter.h"
 
@@ -36,4 +37,23 @@ void handleAppException(const QString& message)
             // A failing reconnect must not throw out of the handler.
         }
     }
+}
+
+bool runGuarded(const QString& what, const std::function<void()>& step)
+{
+    QString message;
+    try {
+        step();
+        return true;
+    } catch (const std::exception& e) {
+        message = exceptionMessage(e);
+    } catch (...) {
+        message = QStringLiteral("不明なエラーが発生しました。");
+    }
+    try {
+        writeLogAlways(what + QStringLiteral(" failed"));
+    } catch (...) {
+    }
+    handleAppException(message);
+    return false;
 }

@@ -10,3 +10,8 @@ void handleAppException(const QString& message);
 
 // Receives the message of every exception that reached the handler.
 void setAppExceptionReconnect(std::function<void(const QString&)> hook);
+
+// Runs one step of the start-up or the shutdown, outside the event loop: an exception is
+// logged as "<what> failed" and goes through handleAppException, and the caller goes on with
+// its next step. Returns whether the step ran through.
+bool runGuarded(const QString& what, const std::function<void()>& step);

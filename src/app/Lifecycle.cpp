@@ -12,6 +12,7 @@
 #include <QTemporaryFile>
 #include <cerrno>
 #include <sys/stat.h>
+#include <utility>
 
 namespace Lifecycle {
 
@@ -34,30 +35,41 @@ GuardResult runInstanceGuard(SingleInstance& guard, const QStringList& args)
         CommandChannel::send(kExeName, kCopyDataId, data);
         return GuardResult::Forwarded;
     }
+    // The running window comes forward (also from the tray or minimised), then the message.
+    CommandChannel::send(kExeName, kShowWindowId, {});
     prompter().warn(QStringLiteral("リボタはすでに実行しています。"));
     return GuardResult::AlreadyRunning;
 }
 
-std::optional<Credentials> startCredentials(const QStringList& args)
+namespace {
+std::optional<Credentials> pendingHandOver;
+}
+
+void takeHandOver()
 {
     const QByteArray handOver = qgetenv(kHandOverEnv);
-    if (!handOver.isEmpty()) {
-        qunsetenv(kHandOverEnv); // never passed on to programs started from here
-        const QString path = QFile::decodeName(handOver);
-        QFile f(path);
-        std::optional<Credentials> out;
-        // Only a file inside our own runtime folder is trusted (and removed).
-        if (path.startsWith(AppPaths::runtimeDir() + QStringLiteral("/restart-")) &&
-            !path.contains(QStringLiteral("/../")) && f.open(QIODevice::ReadOnly)) {
-            const QList<QByteArray> parts = f.readAll().split('\n');
-            if (parts.size() >= 2)
-                out = Credentials{QString::fromUtf8(parts.at(0)), QString::fromUtf8(parts.at(1))};
-            f.close();
-            QFile::remove(path);
-        }
-        if (out)
-            return out;
+    if (handOver.isEmpty())
+        return;
+    qunsetenv(kHandOverEnv); // never passed on to programs started from here
+    const QString path = QFile::decodeName(handOver);
+    QFile f(path);
+    // Only a file inside our own runtime folder is trusted (and removed).
+    if (path.startsWith(AppPaths::runtimeDir() + QStringLiteral("/restart-")) &&
+        !path.contains(QStringLiteral("/../")) && f.open(QIODevice::ReadOnly)) {
+        const QList<QByteArray> parts = f.readAll().split('\n');
+        if (parts.size() >= 2)
+            pendingHandOver =
+                Credentials{QString::fromUtf8(parts.at(0)), QString::fromUtf8(parts.at(1))};
+        f.close();
+        QFile::remove(path);
     }
+}
+
+std::optional<Credentials> startCredentials(const QStringList& args)
+{
+    takeHandOver();
+    if (pendingHandOver)
+        return std::exchange(pendingHandOver, std::nullopt);
     if (args.size() == 2)
         return Credentials{args.at(0), args.at(1)};
     return std::nullopt;

@@ -16,12 +16,14 @@ namespace Lifecycle {
 inline const QString kExeName = QStringLiteral("ribbota3");
 // dwData of every message the program sends on the command channel.
 constexpr quint32 kCopyDataId = 1;
+// dwData of the request a second start sends: bring the running window to the front.
+constexpr quint32 kShowWindowId = 2;
 
 enum class GuardResult
 {
     FirstInstance,  // continue the start
     Forwarded,      // "/s" text handed to the running instance; end quietly
-    AlreadyRunning, // warning shown; end
+    AlreadyRunning, // running window brought to the front, warning shown; end
     HandleMissing,  // "/s" form, but the running instance's handle could not be read; end
 };
 
@@ -36,6 +38,12 @@ struct Credentials
     QString password;
 };
 std::optional<Credentials> startCredentials(const QStringList& args);
+
+// Takes the restart hand-over at once, whether or not a login will use it: the file is read
+// and removed and the variable is removed from this process's environment, so that no program
+// started from here inherits it. What was taken waits for startCredentials, which hands it out
+// once.
+void takeHandOver();
 
 // Starts the executable again for the logged-in user. The password never appears on the
 // command line: it travels in a file readable by this user only, named by an environment

@@ -2,6 +2,7 @@
 
 #include "app/Config.h"
 #include "app/Errors.h"
+#include "app/Lifecycle.h"
 #include "app/OpLog.h"
 #include "app/Prompter.h"
 #include "calls/CommandMessage.h"
@@ -235,6 +236,8 @@ int CallCenter::TelReceiveProc(const QString& telNo, const QString& logNoIn, int
 
     Q_EMIT dateToToday();
     safeRefresh(TUpTable::of({0, 1}));
+    if (const int listed = logNo.toInt(); listed > 0)
+        Q_EMIT callListed(listed);
     Q_EMIT callerShown(telNo, tels.CALLER);
     if (!gConfig.jouchu) {
         writeLog(QStringLiteral("GisJouchu=false"));
@@ -513,7 +516,11 @@ void CallCenter::DisconnectLine()
 void CallCenter::OnDemoActivate(quint32 dwData, const QByteArray& data)
 {
     writeLog(QStringLiteral("TfrmMain.OnDemoActivate"));
-    if (dwData != 1)
+    if (dwData == Lifecycle::kShowWindowId) {
+        Q_EMIT openMainWindow();
+        return;
+    }
+    if (dwData != Lifecycle::kCopyDataId)
         return;
     const CommandMessage m = CommandMessage::parse(CommandMessage::textOf(data));
     if (!m.isCommand) {

@@ -86,6 +86,8 @@ Q_SIGNALS:
     void refreshRequested(const TUpTable& request);
     void dateToToday();
     void callerShown(const QString& telNo, const QString& caller);
+    // An incoming call is in the refreshed call log under this key: it becomes the current row.
+    void callListed(int logNo);
     void calledPhoneShown(const QString& selfTelNo, const QString& dispName);
     void focusLogGrid();
     void focusNumberField();

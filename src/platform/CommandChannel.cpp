@@ -62,7 +62,30 @@ void CommandChannel::finish(QLocalSocket* socket)
     if (all.size() < 4 || all.size() > kMaxMessage)
         return;
     const quint32 dwData = qFromLittleEndian<quint32>(all.constData());
-    Q_EMIT received(dwData, all.mid(4));
+    deliver(dwData, all.mid(4));
+}
+
+void CommandChannel::deliver(quint32 dwData, const QByteArray& data)
+{
+    if (m_holding)
+        m_held.append({dwData, data});
+    else
+        Q_EMIT received(dwData, data);
+}
+
+void CommandChannel::hold()
+{
+    m_holding = true;
+}
+
+void CommandChannel::release()
+{
+    m_holding = false;
+    // A handler may hold the channel again; what is left waits for the next release.
+    while (!m_held.isEmpty() && !m_holding) {
+        const auto [dwData, data] = m_held.takeFirst();
+        Q_EMIT received(dwData, data);
+    }
 }
 
 bool CommandChannel::send(const QString& exeName, quint32 dwData, const QByteArray& data,

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QObject>
+#include <QPair>
 #include <QString>
 #include <memory>
 
@@ -26,6 +28,13 @@ public:
     bool listen();
     QString socketPath() const;
 
+    // Messages that arrive while the channel is held are kept, in their order, and delivered
+    // by release(); from then on each message is delivered as it arrives. The program holds
+    // its channel from the start until its main window is ready.
+    void hold();
+    void release();
+    bool held() const { return m_holding; }
+
     // Sends one message to the running instance; false when nobody listens or it fails.
     static bool send(const QString& exeName, quint32 dwData, const QByteArray& data,
                      int timeoutMs = 3000);
@@ -38,6 +47,10 @@ private:
     void onNewConnection();
     void finish(QLocalSocket* socket);
 
+    void deliver(quint32 dwData, const QByteArray& data);
+
     QString m_name;
     std::unique_ptr<QLocalServer> m_server;
+    bool m_holding = false;
+    QList<QPair<quint32, QByteArray>> m_held;
 };

@@ -1,9 +1,10 @@
 #include "app/AppException.h"
 #include "app/Config.h"
-#include "app/OpLog.h"
 #include "app/Lifecycle.h"
+#include "app/OpLog.h"
 #include "app/Prompter.h"
 #include "fixtures/TestEnv.h"
+#include "platform/AppPaths.h"
 #include "platform/CommandChannel.h"
 #include "platform/SingleInstance.h"
 
@@ -41,22 +42,24 @@ private Q_SLOTS:
         QTest::addColumn<QString>("handle");
         QTest::addColumn<int>("result");
         QTest::addColumn<QString>("prompt");
+        QTest::addColumn<uint>("dwData"); // 0: nothing reaches the running instance
         QTest::addColumn<QByteArray>("delivered");
+        const uint show = Lifecycle::kShowWindowId;
         const int fwd = int(Lifecycle::GuardResult::Forwarded);
-        QTest::newRow("/s lower case")
-            << QStringList{"/s", "090123"} << "1234" << fwd << "" << QByteArray("090123\0", 7);
+        QTest::newRow("/s lower case") << QStringList{"/s", "090123"} << "1234" << fwd << "" << 1u
+                                       << QByteArray("090123\0", 7);
         QTest::newRow("/S upper case, Japanese text")
-            << QStringList{"/S", "ribbota:dial telno=0312345678"} << "77" << fwd << ""
+            << QStringList{"/S", "ribbota:dial telno=0312345678"} << "77" << fwd << "" << 1u
             << QByteArray("ribbota:dial telno=0312345678\0", 30);
         QTest::newRow("three parameters only warn")
             << QStringList{"/s", "a", "b"} << "1234" << int(Lifecycle::GuardResult::AlreadyRunning)
-            << "リボタはすでに実行しています。" << QByteArray();
+            << "リボタはすでに実行しています。" << show << QByteArray();
         QTest::newRow("other switch only warns")
             << QStringList{"/x", "a"} << "1234" << int(Lifecycle::GuardResult::AlreadyRunning)
-            << "リボタはすでに実行しています。" << QByteArray();
+            << "リボタはすでに実行しています。" << show << QByteArray();
         QTest::newRow("handle not a number")
             << QStringList{"/s", "a"} << "abc" << int(Lifecycle::GuardResult::HandleMissing)
-            << "リボタのハンドルを取得できませんでした。" << QByteArray();
+            << "リボタのハンドルを取得できませんでした。" << 0u << QByteArray();
     }
     void forwarding()
     {
@@ -64,6 +67,7 @@ private Q_SLOTS:
         QFETCH(QString, handle);
         QFETCH(int, result);
         QFETCH(QString, prompt);
+        QFETCH(uint, dwData);
         QFETCH(QByteArray, delivered);
         TestEnv env;
         env.loadAll();
@@ -78,14 +82,55 @@ private Q_SLOTS:
         SingleInstance second(Lifecycle::kExeName);
         QCOMPARE(int(Lifecycle::runInstanceGuard(second, args)), result);
         QCOMPARE(p.texts(), prompt.isEmpty() ? QStringList() : QStringList{prompt});
-        if (delivered.isEmpty()) {
+        if (dwData == 0) {
             QTest::qWait(100);
             QCOMPARE(spy.size(), 0);
         } else {
             QTRY_COMPARE(spy.size(), 1);
-            QCOMPARE(spy.at(0).at(0).toUInt(), 1u);
+            QCOMPARE(spy.at(0).at(0).toUInt(), dwData);
             QCOMPARE(spy.at(0).at(1).toByteArray(), delivered);
         }
+    }
+
+    // Texts sent while the program starts wait for it, in their order.
+    void heldChannelDeliversInOrderOnRelease()
+    {
+        TestEnv env;
+        CommandChannel channel(Lifecycle::kExeName);
+        channel.hold();
+        QVERIFY(channel.listen());
+        QSignalSpy spy(&channel, &CommandChannel::received);
+        for (const char* text : {"0311110001", "0311110002", "0311110003"})
+            QVERIFY(CommandChannel::send(Lifecycle::kExeName, 1, QByteArray(text)));
+        QTest::qWait(300);
+        QCOMPARE(spy.size(), 0);
+        channel.release();
+        QCOMPARE(spy.size(), 3);
+        for (int i = 0; i < 3; ++i)
+            QCOMPARE(spy.at(i).at(1).toByteArray(), QByteArray("031111000") + char('1' + i));
+        QVERIFY(CommandChannel::send(Lifecycle::kExeName, 1, QByteArray("0311110004")));
+        QTRY_COMPARE(spy.size(), 4); // released: delivered as it arrives
+    }
+
+    void handOverIsTakenOnceAndNotPassedOn()
+    {
+        TestEnv env;
+        QDir().mkpath(AppPaths::runtimeDir());
+        const QString path = AppPaths::runtimeDir() + QStringLiteral("/restart-take");
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("suzuki\nhimitsu\n");
+        f.close();
+        qputenv(Lifecycle::kHandOverEnv, QFile::encodeName(path));
+        Lifecycle::takeHandOver();
+        QVERIFY(!QFileInfo::exists(path));
+        QVERIFY(qgetenv(Lifecycle::kHandOverEnv).isEmpty());
+        // The login that comes later still gets the user, once.
+        const auto later = Lifecycle::startCredentials({});
+        QVERIFY(later);
+        QCOMPARE(later->userId, QStringLiteral("suzuki"));
+        QCOMPARE(later->password, QStringLiteral("himitsu"));
+        QVERIFY(!Lifecycle::startCredentials({}));
     }
 
     void commandChannelIsPrivateToTheUser()

@@ -189,6 +189,69 @@ private Q_SLOTS:
         }
     }
 
+    // The memo button and the call line follow the current row: a refresh keeps it, a new
+    // incoming call takes it.
+    void currentCallAcrossRefreshes_data()
+    {
+        QTest::addColumn<QString>("what");
+        QTest::addColumn<QString>("memoOpensOn");
+        QTest::newRow("refresh button") << "refresh"
+                                        << "0322220000";
+        QTest::newRow("memo saved") << "memo"
+                                    << "0322220000";
+        QTest::newRow("incoming call") << "call"
+                                       << "0355550000";
+        QTest::newRow("another day and back") << "day"
+                                              << "0333330000";
+    }
+    void currentCallAcrossRefreshes()
+    {
+        QFETCH(QString, what);
+        QFETCH(QString, memoOpensOn);
+        MainWindowRig rig;
+        const QDateTime now = QDateTime::currentDateTime();
+        addCall(*rig.db, now.addSecs(-120), QStringLiteral("0322220000"), QStringLiteral("着信"));
+        addCall(*rig.db, now.addSecs(-60), QStringLiteral("0333330000"), QStringLiteral("着信"));
+        TfrmMain w(*rig.center, {});
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        w.sgdLog->setFocus();
+        w.sgdLog->setCurrentIndex(w.logModel()->index(0, CallLog::ColTelNo));
+        // The arrow key moves to the older call and fills the call line as a click does.
+        QTest::keyClick(w.sgdLog, Qt::Key_Down);
+        QCOMPARE(w.edtCall->text(), QStringLiteral("0322220000"));
+
+        const auto memoOn = [&] {
+            QString number;
+            QTimer::singleShot(0, &w, [&] {
+                number = w.edtCall->text();
+                w.memoWindow()->memMemo->setPlainText(QStringLiteral("折り返し"));
+                w.memoWindow()->btnOk->click();
+            });
+            w.btnMemoClick();
+            return number;
+        };
+        if (what == QLatin1String("refresh")) {
+            w.BtnRefresh->click();
+        } else if (what == QLatin1String("memo")) {
+            memoOn();
+        } else if (what == QLatin1String("call")) {
+            rig.center->OnDemoActivate(1, QByteArray("0355550000\0", 11));
+            QTRY_COMPARE(w.edtCall->text(), QStringLiteral("0355550000"));
+        } else {
+            w.BitBtn1->click();
+            w.BtnNextDay->click();
+        }
+        const int row = w.sgdLog->currentIndex().row();
+        QVERIFY(w.logModel()->isDataRow(row));
+        QCOMPARE(w.logModel()->cell(row, CallLog::ColTelNo), memoOpensOn);
+        memoOn();
+        const FbResult memo = rig.db->query(
+            QStringLiteral("select TEL_MEMO from LOG where TEL_NO = '%1'").arg(memoOpensOn));
+        QCOMPARE(memo.text(0, QStringLiteral("TEL_MEMO")), QStringLiteral("折り返し"));
+        QVERIFY(!w.memoWindow()->memMemo->inputMethodHints().testFlag(Qt::ImhPreferLatin));
+    }
+
     void callButtonWithTwoPhonesOffersBoth()
     {
         MainWindowRig rig(QStringLiteral("[MOBILE]\nPORT_NO_S=\"1,2\"\n"));

@@ -1,8 +1,13 @@
 #include "MainWindowRig.h"
+#include "PhoneSimulator.h"
 #include "app/Config.h"
 #include "app/Globals.h"
+#include "app/Lifecycle.h"
 #include "app/OpLog.h"
 #include "app/Prompter.h"
+#include "devices/MobileNames.h"
+#include "devices/MobileSupervisor.h"
+#include "devices/TTellAccess.h"
 #include "platform/Registry.h"
 #include "ui/main/TfrmMain.h"
 
@@ -16,6 +21,8 @@
 #include <QTimer>
 #include <QWindow>
 #include <QtTest>
+#include <optional>
+#include <stdexcept>
 
 namespace {
 
@@ -31,6 +38,12 @@ class TstMainWindow : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
+    // The tests of resident mode run as on a desktop with a tray unless they say otherwise.
+    void init()
+    {
+        TfrmMain::trayAvailable = [] { return true; };
+    }
+
     void layoutAndPublishedHandle()
     {
         MainWindowRig rig;
@@ -152,6 +165,55 @@ private Q_SLOTS:
             QVERIFY(w.trayIconShown());
     }
 
+    // Without a tray, nothing hides the window out of reach: it is minimised, and the user is
+    // told why once.
+    void residentModeWithoutTray_data()
+    {
+        QTest::addColumn<QString>("ini");
+        QTest::addColumn<QString>("how");
+        QTest::newRow("close button") << "[BASIC]\nJOUCHU=1\n"
+                                      << "button";
+        QTest::newRow("title bar") << "[BASIC]\nJOUCHU=1\n"
+                                   << "titlebar";
+        QTest::newRow("start hidden") << "[BASIC]\nJOUCHU=1\nJOUCHU_KIDOU=1\n"
+                                      << "start";
+    }
+    void residentModeWithoutTray()
+    {
+        QFETCH(QString, ini);
+        QFETCH(QString, how);
+        TfrmMain::trayAvailable = [] { return false; };
+        MainWindowRig rig(ini);
+        TfrmMain w(*rig.center, {});
+        rig.prompter.clear(); // the start-up's own questions
+        QVERIFY(!w.startHidden());
+        if (how == QLatin1String("start")) {
+            w.show();
+            QVERIFY(w.isMinimized());
+        } else {
+            w.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&w));
+            if (how == QLatin1String("button"))
+                w.btnClose->click();
+            else
+                w.windowHandle()->close();
+        }
+        QTRY_VERIFY(w.isMinimized());
+        QVERIFY(w.isVisible());
+        QVERIFY(!w.shutdownDone());
+        QTRY_COMPARE(rig.prompter.shown.size(), 1);
+        QVERIFY(rig.prompter.texts().first().contains(QStringLiteral("最小化")));
+        // A second close says nothing more.
+        w.showNormal();
+        w.btnClose->click();
+        QTRY_VERIFY(w.isMinimized());
+        QTest::qWait(50);
+        QCOMPARE(rig.prompter.shown.size(), 1);
+        // The running window comes forward when another start asks for it.
+        rig.center->OnDemoActivate(Lifecycle::kShowWindowId, {});
+        QVERIFY(!w.isMinimized());
+    }
+
     void residentModeSwitchedAtRunTime()
     {
         MainWindowRig rig;
@@ -180,6 +242,60 @@ private Q_SLOTS:
         QCOMPARE(user.readValue(QStringLiteral("Software\\kanterra\\ribbota3\\Initialize"),
                                 QStringLiteral("frmMainWindowState")),
                  QStringLiteral("1"));
+    }
+
+    // The desktop's request to save the session is not its end: calls go on being recorded.
+    void sessionSaveKeepsThePhonesOpen()
+    {
+        MainWindowRig rig(QStringLiteral("[MOBILE]\nPORT_NO_S=\"1\"\n"));
+        PhoneSimulator phone({1, QStringLiteral("09011110001"), true});
+        QVERIFY(phone.start());
+        MobileNames::write(QStringLiteral("09011110001"), QStringLiteral("本店"),
+                           QStringLiteral("ほんてん"));
+        TfrmMain w(*rig.center, {});
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QTRY_VERIFY_WITH_TIMEOUT(rig.center->supervisor().phone(0)->TelNoTail == 1, 10000);
+        w.resize(900, 640);
+        w.commitSession();
+        Registry user(RegistryHive::CurrentUser);
+        QCOMPARE(user.readValue(QStringLiteral("Software\\kanterra\\ribbota3\\Initialize"),
+                                QStringLiteral("frmMainWidth")),
+                 QStringLiteral("900"));
+        QVERIFY(!w.shutdownDone());
+        QVERIFY(w.MobileTimer->isActive());
+        phone.ring(QStringLiteral("0312345678"), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            rig.db->query(QStringLiteral("select * from LOG where TEL_NO = '0312345678'"))
+                    .rowCount() == 1,
+            10000);
+    }
+
+    // An exception outside the event loop, at start or at the end, is reported and the other
+    // steps still run: the start reaches the call log, the end closes the phones.
+    void startAndEndSurviveAThrowingStep()
+    {
+        struct ThrowingEngine : SpeechEngine
+        {
+            bool create() override { throw std::runtime_error("speech engine broke at start"); }
+            void play(const QString&, int) override {}
+            void release() override {}
+        };
+        MainWindowRig rig(QStringLiteral("[SPEAK]\nENABLED=1\n"));
+        rig.center.reset();
+        rig.center = std::make_unique<CallCenter>(*rig.db, std::make_unique<ThrowingEngine>());
+        rig.prompter.clear();
+        std::optional<TfrmMain> w;
+        w.emplace(*rig.center, QStringList{});
+        QVERIFY(!w->startupAborted());
+        QVERIFY(logText().contains(QStringLiteral("TfrmMain.FormCreate step 12 failed")));
+        QVERIFY(logText().contains(
+            QStringLiteral("This is on AppException Proc., E.Message=speech engine broke")));
+        QVERIFY(rig.prompter.texts().contains(QStringLiteral("speech engine broke at start")));
+        QVERIFY(w->MobileTimer->isActive()); // later steps ran
+        QVERIFY(!w->statusVersion->text().isEmpty());
+        QVERIFY(w->FormDestroy());
+        QVERIFY(!w->MobileTimer->isActive());
     }
 
     void savedPlacementOffScreenGoesToOrigin()

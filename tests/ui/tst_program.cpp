@@ -1,4 +1,6 @@
 // The program as a process: single instance, "/s" forwarding, SIGTERM shutdown.
+#include "PhoneSimulator.h"
+#include "app/Lifecycle.h"
 #include "fixtures/TestEnv.h"
 #include "platform/AppPaths.h"
 
@@ -92,6 +94,58 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(readLog().count(QStringLiteral("TfrmMain.FormShow")) == 2, 30000);
         again.terminate();
         QVERIFY(again.waitForFinished(30000));
+    }
+
+    // A text sent while the phones are still being opened is a call once the window is up.
+    void commandDuringStartUpWaitsForTheWindow()
+    {
+        TestEnv env;
+        env.writeIni(QStringLiteral("[MOBILE]\nPORT_NO_S=\"1\"\n"));
+        makeDatabase();
+        PhoneSimulator phone({1, QStringLiteral("09011110001"), true});
+        QVERIFY(phone.start());
+        phone.setMute(true); // the start waits for answers that never come
+        QProcess first;
+        start(first, {});
+        QVERIFY(first.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(readLog().contains(QStringLiteral("TfrmMain.FormCreate")), 30000);
+        QProcess sender;
+        start(sender, {QStringLiteral("/s"), QStringLiteral("0312345678")});
+        QVERIFY(sender.waitForFinished(30000));
+        QCOMPARE(sender.exitCode(), 0);
+        QVERIFY2(!readLog().contains(QStringLiteral("TfrmMain.FormShow")),
+                 "the start-up ended before the text was sent: nothing was tested");
+        QTRY_VERIFY_WITH_TIMEOUT(
+            readLog().contains(QStringLiteral("TelReceiveProc TelNo=0312345678")), 60000);
+        const QString log = readLog();
+        QVERIFY(log.indexOf(QStringLiteral("TfrmMain.FormShow")) <
+                log.indexOf(QStringLiteral("TelReceiveProc TelNo=0312345678")));
+        first.terminate();
+        QVERIFY(first.waitForFinished(30000));
+    }
+
+    // A restart's hand-over is removed even when no login reads it.
+    void handOverRemovedWithoutLogin()
+    {
+        TestEnv env;
+        makeDatabase();
+        QDir().mkpath(env.runtimeDir());
+        const QString handOver = env.runtimeDir() + QStringLiteral("/restart-left");
+        QFile f(handOver);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("admin\nsecret\n");
+        f.close();
+        QProcess p;
+        QProcessEnvironment e = environment();
+        e.insert(QString::fromLatin1(Lifecycle::kHandOverEnv), handOver);
+        p.setProcessEnvironment(e);
+        p.setProgram(program());
+        p.start();
+        QVERIFY(p.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(readLog().contains(QStringLiteral("TfrmMain.FormShow")), 30000);
+        QVERIFY(!QFileInfo::exists(handOver));
+        p.terminate();
+        QVERIFY(p.waitForFinished(30000));
     }
 
     void unusableConfigurationStopsBeforeAnyWindow()

@@ -1,5 +1,6 @@
 #include "ui/main/TfrmMain.h"
 
+#include "app/AppException.h"
 #include "app/Config.h"
 #include "app/Errors.h"
 #include "app/Globals.h"
@@ -65,20 +66,26 @@ QFont bigFont()
 
 TfrmMain::TfrmMain(CallCenter& center, const QStringList& args, QWidget* parent)
     : QMainWindow(parent), m_center(center), m_shutdown([this] {
-          // Shutdown sequence, in this order.
+          // Shutdown sequence, in this order. A step that throws is reported and the next
+          // one still runs: the phones are closed whatever happened before.
           writeLog(QStringLiteral("TfrmMain.FormDestroy"));
           if (m_startupAborted)
               return;
-          WriteRegistry();
+          const auto step = [](const char* what, const std::function<void()>& fn) {
+              runGuarded(QStringLiteral("TfrmMain.FormDestroy ") + QLatin1String(what), fn);
+          };
+          step("WriteRegistry", [this] { WriteRegistry(); });
           MobileTimer->stop();
-          m_center.supervisor().FreeMobileCom();
-          m_center.DisconnectLine();
+          step("FreeMobileCom", [this] { m_center.supervisor().FreeMobileCom(); });
+          step("DisconnectLine", [this] { m_center.DisconnectLine(); });
           skipStep(0, "SendEndReq to linked programs");
-          if (gConfig.jouchu)
-              EndJouchu();
-          m_center.speaker().release();
+          step("EndJouchu", [this] {
+              if (gConfig.jouchu)
+                  EndJouchu();
+          });
+          step("speech release", [this] { m_center.speaker().release(); });
           skipStep(0, "free the master-data caches");
-          OpLog::cleanUp(100);
+          step("log clean-up", [] { OpLog::cleanUp(100); });
       })
 {
     setObjectName(QStringLiteral("frmMain"));
@@ -325,6 +332,9 @@ void TfrmMain::buildLayout()
     connect(RadioGroup1Buttons, &QButtonGroup::idClicked, this, [this] { RadioGroup1Click(); });
     connect(BtnRefresh, &QPushButton::clicked, this, [this] { BtnRefreshClick(); });
     connect(sgdLog, &QTableView::clicked, this, [this] { sgdLogClick(); });
+    // The keyboard moves through the calls as the mouse does.
+    connect(sgdLog->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this] { logGridSelectionChanged(); });
     connect(sgdLog, &QTableView::doubleClicked, this,
             [this](const QModelIndex& i) { sgdLogDblClick(i.row(), i.column()); });
     connect(btnMemo, &QPushButton::clicked, this, [this] { btnMemoClick(); });
@@ -401,8 +411,10 @@ void TfrmMain::FormCreate(const QStringList& args)
     PageMenu->setCurrentIndex(0);
     setWindowTitle(kTitle);
     // 5. Publish the window id for a second instance.
-    writeSetting(QStringLiteral("HANDLE"), QStringLiteral("MAIN_FORM"),
-                 QString::number(static_cast<qulonglong>(winId())));
+    runGuarded(QStringLiteral("TfrmMain.FormCreate step 5"), [this] {
+        writeSetting(QStringLiteral("HANDLE"), QStringLiteral("MAIN_FORM"),
+                     QString::number(static_cast<qulonglong>(winId())));
+    });
     if (windowHandle())
         windowHandle()->installEventFilter(this);
     // 6. Button pages 84 pixels high.
@@ -411,22 +423,35 @@ void TfrmMain::FormCreate(const QStringList& args)
     m_trayIconShown = false;
     // 8. Resident mode.
     if (gConfig.jouchu)
-        BeginJouchu();
-    // 9. Database start.
-    if (!m_center.db().InitTables()) {
+        runGuarded(QStringLiteral("TfrmMain.FormCreate step 8"), [this] { BeginJouchu(); });
+    // 9. Database start; an exception here is reported and ends the start like a failure.
+    bool dbReady = false;
+    runGuarded(QStringLiteral("TfrmMain.FormCreate step 9"),
+               [&] { dbReady = m_center.db().InitTables(); });
+    if (!dbReady) {
         abortStartup();
         return;
     }
     // 10. Login.
-    if (gConfig.loginAuth && !loginAtStart(args)) {
+    bool loggedIn = false;
+    runGuarded(QStringLiteral("TfrmMain.FormCreate step 10"),
+               [&] { loggedIn = !gConfig.loginAuth || loginAtStart(args); });
+    if (!loggedIn) {
         abortStartup();
         return;
     }
+    // From here every step runs on its own: a step that throws is reported through the
+    // application-wide handler and the start goes on, so that the phones still open.
+    const auto step = [](int n, const std::function<void()>& fn) {
+        runGuarded(QStringLiteral("TfrmMain.FormCreate step %1").arg(n), fn);
+    };
     // 11. Window placement.
-    ReadRegistry();
+    step(11, [this] { ReadRegistry(); });
     // 12. Speech engine (a failure is logged and speech stays silent).
-    if (gConfig.speakEnabled)
-        m_center.speaker().createSpeechEngine();
+    step(12, [this] {
+        if (gConfig.speakEnabled)
+            m_center.speaker().createSpeechEngine();
+    });
     // 13-14. UDP component, linked-program menu.
     skipStep(13, "UDP component");
     skipStep(14, "linked-program menu");
@@ -438,34 +463,47 @@ void TfrmMain::FormCreate(const QStringList& args)
     btnPort->setToolTip(QStringLiteral("携帯電話と通信するポートの設定を行います。"));
     connectCallCenter();
     // 17. The configured phones; with none, offer the port settings.
-    if (m_center.supervisor().startUpPhones())
-        m_setTelPort->btnPortClick();
+    step(17, [this] {
+        if (m_center.supervisor().startUpPhones())
+            m_setTelPort->btnPortClick();
+    });
     // 18. Let events run for about 200 ms, then start the supervision.
-    m_center.supervisor().startSupervision();
+    step(18, [this] { m_center.supervisor().startSupervision(); });
     // 19. Outgoing-call menu and call-log grid.
-    buildCallMenu();
-    InitLogGrid();
+    step(19, [this] {
+        buildCallMenu();
+        InitLogGrid();
+    });
     // 20. Version label, log menu.
     statusVersion->setText(versionLabel());
-    writeLog(versionLabel());
-    updateLogMenu();
-    // 21. Start hidden.
+    step(20, [this] {
+        writeLog(versionLabel());
+        updateLogMenu();
+    });
+    // 21. Start hidden; without a tray the window starts minimised, never out of reach.
     m_startHidden = gConfig.jouchu && gConfig.jouchuKidou;
+    if (m_startHidden && !trayAvailable()) {
+        m_startHidden = false;
+        setWindowState(windowState() | Qt::WindowMinimized);
+        QTimer::singleShot(0, this, [this] { explainNoTray(); });
+    }
     // 22. Reception tab.
     PageMain->setTabVisible(PageMain->indexOf(tabAccept), gConfig.useAccept);
     skipStep(22, "master-data caches, reception grid");
     // 23. Banner.
-    if (QFileInfo::exists(AppPaths::bannerPath())) {
-        QPixmap pm(AppPaths::bannerPath());
-        if (!pm.isNull()) {
-            ImgTitle->setScaledContents(gConfig.bannerStretch);
-            ImgTitle->setPixmap(pm);
+    step(23, [this] {
+        if (QFileInfo::exists(AppPaths::bannerPath())) {
+            QPixmap pm(AppPaths::bannerPath());
+            if (!pm.isNull()) {
+                ImgTitle->setScaledContents(gConfig.bannerStretch);
+                ImgTitle->setPixmap(pm);
+            }
         }
-    }
+    });
     // 24. Backup button.
     btnRecorderSet->setVisible(!gConfig.clientRole);
     // 25. Call log of today.
-    DateTimePicker1Change();
+    step(25, [this] { DateTimePicker1Change(); });
 }
 
 bool TfrmMain::loginAtStart(const QStringList& args)
@@ -494,6 +532,7 @@ void TfrmMain::connectCallCenter()
         const QSignalBlocker block(DateTimePicker1);
         DateTimePicker1->setDate(QDate::currentDate());
     });
+    connect(c, &CallCenter::callListed, this, [this](int logNo) { selectLogRow(logNo); });
     connect(c, &CallCenter::callerShown, this, [this](const QString& telNo, const QString& name) {
         edtCall->setText(telNo);
         pnlCallName->setText(name);
@@ -543,13 +582,51 @@ void TfrmMain::InitLogGrid()
 void TfrmMain::MakeLogGrid()
 {
     writeLog(QStringLiteral("TfraCust.MakeLogGrid begin"));
+    const int keep = currentLogNo();
     m_logModel->setRows({});
     const QString sql =
         CallLog::makeLogGridSql(DateTimePicker1->date(), RadioGroup1Buttons->checkedId());
     writeLog(QStringLiteral("strSql=") + sql);
     m_logModel->setRows(CallLog::loadDay(m_center.db(), DateTimePicker1->date(),
                                          RadioGroup1Buttons->checkedId(), gConfig.useAccept));
+    selectLogRow(keep);
     writeLog(QStringLiteral("TfraCust.MakeLogGrid end"));
+}
+
+int TfrmMain::currentLogNo() const
+{
+    const int row = sgdLog->currentIndex().row();
+    if (!m_logModel->isDataRow(row))
+        return 0;
+    return m_logModel->cell(row, CallLog::ColLogNo).toInt();
+}
+
+void TfrmMain::selectLogRow(int logNo)
+{
+    int row = 0;
+    if (logNo > 0) {
+        const QString key = QString::number(logNo);
+        for (int r = 0; r < m_logModel->rowCount(); ++r) {
+            if (m_logModel->cell(r, CallLog::ColLogNo) == key) {
+                row = r;
+                break;
+            }
+        }
+    }
+    if (m_logModel->rowCount() == 0)
+        return;
+    const int column = std::max(0, sgdLog->currentIndex().column());
+    m_restoringRow = true;
+    const auto restored = qScopeGuard([this] { m_restoringRow = false; });
+    sgdLog->selectionModel()->setCurrentIndex(m_logModel->index(row, column),
+                                              QItemSelectionModel::ClearAndSelect |
+                                                  QItemSelectionModel::Rows);
+}
+
+void TfrmMain::logGridSelectionChanged()
+{
+    if (!m_restoringRow)
+        sgdLogClick();
 }
 
 void TfrmMain::RefreshTables(const TUpTable& r)
@@ -897,7 +974,23 @@ void TfrmMain::Exit1Click()
 
 void TfrmMain::hideToTray()
 {
-    hide();
+    if (trayAvailable()) {
+        hide();
+        return;
+    }
+    showMinimized();
+    explainNoTray();
+}
+
+void TfrmMain::explainNoTray()
+{
+    writeLog(QStringLiteral("no system tray: the window is minimised instead of hidden"));
+    if (m_noTrayExplained)
+        return;
+    m_noTrayExplained = true;
+    prompter().info(QStringLiteral("このデスクトップには通知領域(タスクトレイ)がないため、"
+                                   "画面を隠さずに最小化して待機します。\n"
+                                   "画面はタスクバーから開けます。"));
 }
 
 void TfrmMain::btnCloseClick()
@@ -954,6 +1047,13 @@ void TfrmMain::closeEvent(QCloseEvent* event)
         m_center.db().backupOnClose();
     event->accept();
     QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+}
+
+void TfrmMain::commitSession()
+{
+    writeLog(QStringLiteral("TfrmMain.commitSession"));
+    if (!m_startupAborted && !m_shutdown.done())
+        runGuarded(QStringLiteral("TfrmMain.commitSession"), [this] { WriteRegistry(); });
 }
 
 bool TfrmMain::FormDestroy()

@@ -5,6 +5,8 @@
 
 #include <QMainWindow>
 #include <QStringList>
+#include <QSystemTrayIcon>
+#include <functional>
 #include <memory>
 
 class CallCenter;
@@ -20,7 +22,6 @@ class QLabel;
 class QLineEdit;
 class QMenu;
 class QPushButton;
-class QSystemTrayIcon;
 class QTabWidget;
 class QTableView;
 class QTimer;
@@ -47,6 +48,12 @@ public:
     bool trayIconShown() const { return m_trayIconShown; }
     int lastSysCommand() const { return m_lastSysCommand; }
 
+    // Whether the desktop has a tray to keep the icon in (QSystemTrayIcon's answer; tests
+    // replace it). Without one, resident mode minimises the window instead of hiding it.
+    static inline std::function<bool()> trayAvailable = [] {
+        return QSystemTrayIcon::isSystemTrayAvailable();
+    };
+
     // Resident mode.
     void BeginJouchu();
     void EndJouchu();
@@ -58,6 +65,9 @@ public:
     // The shutdown sequence (FormDestroy); runs at most once. Also run on session end and on
     // SIGTERM. Returns true when this call ran it.
     bool FormDestroy();
+    // The desktop asks to save the session's state, which does not mean it ends: the window
+    // placement is saved; the phones stay open.
+    void commitSession();
     bool shutdownDone() const { return m_shutdown.done(); }
 
     // "開く(&O)": show the window. "終了(&C)": end without the close query.
@@ -161,12 +171,18 @@ private:
     void ItemLogOpenClick();
     void updateLogMenu();
     void hideToTray();
+    void explainNoTray();
     void skipStep(int step, const char* what);
     void abortStartup();
     void setCloseButtons(const QString& caption, const QString& hint, bool withMenu);
     void connectCallCenter();
     bool loginAtStart(const QStringList& args);
     void logGridSelectionChanged();
+    // The LOG_NO of the current row, 0 when none.
+    int currentLogNo() const;
+    // Makes the row of the call logNo current (the first row when it is not listed) without
+    // touching the call line.
+    void selectLogRow(int logNo);
     void tabLogShow();
     void setNamePanelColour(const QColor& c);
 
@@ -174,6 +190,8 @@ private:
     bool m_startHidden = false;
     bool m_trayIconShown = false;
     bool m_shown = false;
+    bool m_restoringRow = false;
+    bool m_noTrayExplained = false;
     int m_lastSysCommand = 0;
     int m_minTrackWidth = kDesignWidth;
     QSystemTrayIcon* m_tray = nullptr;

@@ -16,7 +16,8 @@ TfrmMemo::TfrmMemo(QWidget* parent) : QDialog(parent)
     auto* v = new QVBoxLayout(this);
     memMemo = new QPlainTextEdit(this);
     memMemo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    memMemo->setInputMethodHints(Qt::ImhPreferLatin);
+    // Memos are written in Japanese: the input method is not asked for Latin input.
+    memMemo->setInputMethodHints(Qt::ImhMultiLine);
     memMemo->installEventFilter(this);
     v->addWidget(memMemo, 1);
     auto* buttons = new QHBoxLayout;
