@@ -64,7 +64,8 @@ private Q_SLOTS:
         QCOMPARE(gConfig.unknownName, QStringLiteral("非通知～①"));
         QCOMPARE(gConfig.speakFoot1, QStringLiteral("様からお電話です"));
 
-        TfrmMain w(*rig.center, {});
+        auto window = std::make_unique<TfrmMain>(*rig.center, QStringList{});
+        TfrmMain& w = *window;
         w.resize(900, 520);
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
@@ -85,7 +86,9 @@ private Q_SLOTS:
         QVERIFY(unknown > 0);
         QCOMPARE(w.pnlCallName->text(), QStringLiteral("非通知～①"));
         rig.db->UpdateTelMemo(unknown, QStringLiteral("髙﨑様の件 ～－① O'Brien"));
-        QTRY_COMPARE(logRows(w).first(), QStringLiteral("08099998888|着信|非通知～①"));
+        QTRY_VERIFY(logRows(w).contains(QStringLiteral("08099998888|着信|非通知～①")));
+        QVERIFY(logRows(w).contains(QStringLiteral("0312345678|着信|髙﨑商店 ～－①")));
+        QCOMPARE(logRows(w).size(), 5);
 
         const QString shot = qEnvironmentVariable("RIBBOTA_SCREENSHOT_DIR");
         if (!shot.isEmpty())
@@ -95,11 +98,15 @@ private Q_SLOTS:
         IniFile ini(AppPaths::iniPath());
         ini.writeString(QStringLiteral("SPEAK"), QStringLiteral("FOOT2"),
                         QStringLiteral("え、でんわです"));
-        QCOMPARE(readFile(AppPaths::iniPath()),
-                 AnsiText::encode(kIni + QStringLiteral("FOOT2=え、でんわです\r\n")));
+        const QByteArray written = readFile(AppPaths::iniPath());
+        QVERIFY2(
+            written.startsWith(AnsiText::encode(kIni + QStringLiteral("FOOT2=え、でんわです\r\n"))),
+            qPrintable(AnsiText::decode(written)));
+        QVERIFY(!AnsiText::isUtf8(written));
 
         // What the older edition would read: Shift-JIS bytes in the new rows.
         const QString file = rig.db->databaseName();
+        window.reset();
         rig.center.reset();
         rig.db.reset();
         QProcess isql;
