@@ -1,15 +1,24 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
 // Text in the Japanese Windows code page (CP932, "windows-31j"): used where a file is made for
-// spreadsheet users and where lengths are counted in those bytes (a full-width character and a
-// line break count 2).
+// spreadsheet users, where lengths are counted in those bytes (a full-width character and a
+// line break count 2), and for data that older workstations wrote in it.
 namespace AnsiText {
 
 QByteArray encode(const QString& text);
 QString decode(const QByteArray& bytes);
 qsizetype byteLength(const QString& text);
+
+// Encodes without substitutes: false when a character has no CP932 form; *firstBad (when
+// given) is then that character and out is left unspecified.
+bool encodeStrict(const QString& text, QByteArray& out, QString* firstBad = nullptr);
+// Decodes; every byte sequence that is not CP932 text becomes U+FFFD.
+QString decodeStrict(QByteArrayView bytes);
+// True when the bytes are valid UTF-8 (plain ASCII is).
+bool isUtf8(QByteArrayView bytes);
 
 } // namespace AnsiText

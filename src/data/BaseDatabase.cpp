@@ -70,7 +70,9 @@ QStringList BaseDatabase::ddl(const Options& o)
 
 void BaseDatabase::create(const QString& path, const Options& options)
 {
-    FbConnection::createDatabase(path, TdmCmn::kUser, TdmCmn::kPassword);
+    FbConnection::createDatabase(path, TdmCmn::kUser, TdmCmn::kPassword, 8192,
+                                 options.shiftJis ? QStringLiteral("NONE")
+                                                  : QStringLiteral("UTF8"));
     FbConnection db;
     db.open(path, TdmCmn::kUser, TdmCmn::kPassword);
     for (const QString& sql : ddl(options))

@@ -6,8 +6,8 @@
 // The database file supplied with the program: the tables and generators the program never
 // creates itself (LOG, TELS, CUSTOMER, INTERFACE, USER_M, OPTION_M, PRINT1, the postal code
 // tables POST_M, CITY_M, PREF_M, the generators SEQ_LOG_NO and SEQ_CUST_NO), in SQL dialect 1
-// with the default character set UTF8. Everything else comes from the schema upgrade at the
-// first start.
+// with the default character set UTF8 (or NONE, as older editions made it). Everything else
+// comes from the schema upgrade at the first start.
 class BaseDatabase
 {
 public:
@@ -19,6 +19,9 @@ public:
         bool oldest = false;
         // Without POST_M, CITY_M and PREF_M (the zip lookup is then not offered).
         bool zipTables = true;
+        // The default character set NONE of a database that an older edition wrote: its texts
+        // are Shift-JIS bytes.
+        bool shiftJis = false;
     };
 
     // Creates the file; throws FbError (also when the file exists already).

@@ -19,14 +19,14 @@ namespace {
 class Dpb
 {
 public:
-    Dpb(FbStatus& st, const QString& user, const QString& password)
+    Dpb(FbStatus& st, const QString& user, const QString& password, const char* charset = "UTF8")
         : m_st(st),
           m_builder(FbEnvironment::util()->getXpbBuilder(st.get(), IXpbBuilder::DPB, nullptr, 0))
     {
         st.check();
         m_builder->insertString(st.get(), isc_dpb_user_name, user.toUtf8().constData());
         m_builder->insertString(st.get(), isc_dpb_password, password.toUtf8().constData());
-        m_builder->insertString(st.get(), isc_dpb_lc_ctype, "UTF8");
+        m_builder->insertString(st.get(), isc_dpb_lc_ctype, charset);
         m_builder->insertInt(st.get(), isc_dpb_sql_dialect, 1);
         st.check();
     }
@@ -65,21 +65,96 @@ FbConnection::~FbConnection()
     }
 }
 
-void FbConnection::open(const QString& database, const QString& user, const QString& password,
-                        ForcedWrites forcedWrites)
+IAttachment* FbConnection::attach(const QString& database, const QString& user,
+                                  const QString& password, const char* charset,
+                                  ForcedWrites forcedWrites)
 {
-    if (isOpen())
-        close();
     FbStatus st;
-    Dpb dpb(st, user, password);
+    Dpb dpb(st, user, password, charset);
     if (forcedWrites != ForcedWrites::Keep)
         dpb->insertInt(st.get(), isc_dpb_force_write, forcedWrites == ForcedWrites::On ? 1 : 0);
     const QByteArray name = QFile::encodeName(database);
     IAttachment* att = FbEnvironment::provider()->attachDatabase(st.get(), name.constData(),
                                                                  dpb.length(), dpb.buffer());
     st.check();
-    m_attachment.reset(att);
+    return att;
+}
+
+void FbConnection::open(const QString& database, const QString& user, const QString& password,
+                        ForcedWrites forcedWrites)
+{
+    if (isOpen())
+        close();
+    m_attachment.reset(attach(database, user, password, "UTF8", forcedWrites));
     m_database = database;
+    m_codec = FbTextCodec();
+    try {
+        const FbTextCodec needed = inspectCharacterSets();
+        if (needed.kind() != m_codec.kind()) {
+            // Attached anew before the first attachment goes, so that the embedded engine
+            // keeps the database open in between.
+            FbRef<IAttachment> other(
+                attach(database, user, password, needed.connectionCharset(), ForcedWrites::Keep));
+            close();
+            m_attachment = std::move(other);
+            m_database = database;
+            m_codec = needed;
+        }
+    } catch (...) {
+        try {
+            close();
+        } catch (...) {
+            // The first failure is the one to report.
+        }
+        throw;
+    }
+}
+
+FbTextCodec FbConnection::inspectCharacterSets()
+{
+    const FbResult db = select(QStringLiteral(
+        "SELECT TRIM(COALESCE(RDB$CHARACTER_SET_NAME, 'NONE')) AS CS FROM RDB$DATABASE"));
+    m_characterSet = db.isEmpty() ? QStringLiteral("NONE") : db.text(0, QStringLiteral("CS"));
+    const bool legacy =
+        m_characterSet == QLatin1String("NONE") || m_characterSet == QLatin1String("ASCII");
+
+    // The text columns of the database's own tables and views (CHAR, VARCHAR, text blobs).
+    const FbResult cols = select(QStringLiteral(
+        "SELECT TRIM(rf.RDB$RELATION_NAME) AS TBL, TRIM(rf.RDB$FIELD_NAME) AS COL, "
+        "TRIM(COALESCE(cs.RDB$CHARACTER_SET_NAME, 'NONE')) AS CS FROM RDB$RELATION_FIELDS rf "
+        "JOIN RDB$RELATIONS r ON r.RDB$RELATION_NAME = rf.RDB$RELATION_NAME "
+        "JOIN RDB$FIELDS f ON f.RDB$FIELD_NAME = rf.RDB$FIELD_SOURCE "
+        "LEFT JOIN RDB$CHARACTER_SETS cs ON cs.RDB$CHARACTER_SET_ID = f.RDB$CHARACTER_SET_ID "
+        "WHERE COALESCE(r.RDB$SYSTEM_FLAG, 0) = 0 AND (f.RDB$FIELD_TYPE IN (14, 37) OR "
+        "(f.RDB$FIELD_TYPE = 261 AND f.RDB$FIELD_SUB_TYPE = 1)) "
+        "ORDER BY rf.RDB$RELATION_NAME, rf.RDB$FIELD_POSITION"));
+    // A legacy database is served for texts in NONE (and ASCII-only values); a UTF8 one for
+    // every character set the engine converts, which is all but NONE.
+    QStringList misfits;
+    for (int i = 0; i < cols.rowCount(); ++i) {
+        const QString cs = cols.text(i, QStringLiteral("CS"));
+        if (cs == QLatin1String("OCTETS"))
+            continue;
+        const bool fits = legacy ? (cs == QLatin1String("NONE") || cs == QLatin1String("ASCII"))
+                                 : cs != QLatin1String("NONE");
+        if (!fits) {
+            misfits << QStringLiteral("表 %1 の列 %2 (%3)")
+                           .arg(cols.text(i, QStringLiteral("TBL")),
+                                cols.text(i, QStringLiteral("COL")), cs);
+        }
+    }
+    if (!misfits.isEmpty()) {
+        constexpr int kNamed = 10;
+        QString list = misfits.mid(0, kNamed).join(QLatin1Char('\n'));
+        if (misfits.size() > kNamed)
+            list += QStringLiteral("\nほか %1 列").arg(misfits.size() - kNamed);
+        throw FbError(
+            QStringLiteral("データベースの文字コード (%1) と異なる文字コードの列があります。\n%2\n"
+                           "文字コードが混在するため、文字化けを防ぐためにこのデータベースには"
+                           "何も書き込まずに終了します。")
+                .arg(m_characterSet, list));
+    }
+    return FbTextCodec(legacy ? FbTextCodec::Kind::Cp932 : FbTextCodec::Kind::Utf8);
 }
 
 void FbConnection::close()
@@ -97,12 +172,12 @@ void FbConnection::close()
 }
 
 void FbConnection::createDatabase(const QString& path, const QString& user, const QString& password,
-                                  int pageSize)
+                                  int pageSize, const QString& characterSet)
 {
     FbStatus st;
     Dpb dpb(st, user, password);
     dpb->insertInt(st.get(), isc_dpb_page_size, pageSize);
-    dpb->insertString(st.get(), isc_dpb_set_db_charset, "UTF8");
+    dpb->insertString(st.get(), isc_dpb_set_db_charset, characterSet.toLatin1().constData());
     st.check();
     const QByteArray name = QFile::encodeName(path);
     IAttachment* att = FbEnvironment::provider()->createDatabase(st.get(), name.constData(),

@@ -2,6 +2,7 @@
 
 #include "data/FbRef.h"
 #include "data/FbResult.h"
+#include "data/FbTextCodec.h"
 
 #include <QString>
 #include <QVariantList>
@@ -11,8 +12,15 @@ class IAttachment;
 }
 
 // One database attachment. The database text is a plain file path (opened by the embedded
-// engine inside this process) or "host:path" / "host/port:path" (a Firebird server). The
-// connection character set is UTF8 and every statement is prepared in SQL dialect 1.
+// engine inside this process) or "host:path" / "host/port:path" (a Firebird server). Every
+// statement is prepared in SQL dialect 1.
+//
+// The database's own character set decides how texts travel (FbTextCodec): a database of the
+// default character set UTF8 is attached with the connection character set UTF8; one of NONE
+// or ASCII (written by an older edition, holding Shift-JIS bytes) with NONE, every text going
+// in and out as CP932. Statements, parameters and results are converted here, so no caller
+// needs to know which kind of database it works on. A database whose text columns mix the two
+// kinds cannot be served without mixing encodings in it: open() refuses it.
 //
 // execute() and select() run one statement in a transaction of its own that commits when
 // the statement completes (and rolls back when it fails); select() reads in a read-only
@@ -34,8 +42,10 @@ public:
     FbConnection(const FbConnection&) = delete;
     FbConnection& operator=(const FbConnection&) = delete;
 
-    // Attaches; throws FbError with the library's message. forcedWrites other than Keep
-    // changes the database's write mode (kept in its header).
+    // Attaches; throws FbError with the library's message, or with a message naming the
+    // table and column when the text columns do not all agree with the database's character
+    // set. forcedWrites other than Keep changes the database's write mode (kept in its
+    // header).
     void open(const QString& database, const QString& user, const QString& password,
               ForcedWrites forcedWrites = ForcedWrites::Keep);
     // Detaches. Throws FbError when the library reports a failure (for example the server is
@@ -43,11 +53,17 @@ public:
     void close();
     bool isOpen() const { return static_cast<bool>(m_attachment); }
     QString database() const { return m_database; }
+    // How texts travel on this attachment.
+    const FbTextCodec& codec() const { return m_codec; }
+    // The database's default character set as it names it ("UTF8", "NONE", ...).
+    const QString& characterSet() const { return m_characterSet; }
 
-    // Creates a new database in SQL dialect 1 with the default character set UTF8 and leaves
+    // Creates a new database in SQL dialect 1 with the given default character set (UTF8 for
+    // the program's own databases; NONE makes one of the kind older editions wrote) and leaves
     // it closed. Throws FbError.
     static void createDatabase(const QString& path, const QString& user, const QString& password,
-                               int pageSize = 8192);
+                               int pageSize = 8192,
+                               const QString& characterSet = QStringLiteral("UTF8"));
 
     // The engine's validation of a database file nobody else has open (what "gfix -v -full"
     // does): every page and record is checked, and the minor faults validation repairs by
@@ -66,6 +82,14 @@ public:
     Firebird::IAttachment* attachment() const { return m_attachment.get(); }
 
 private:
+    static Firebird::IAttachment* attach(const QString& database, const QString& user,
+                                         const QString& password, const char* charset,
+                                         ForcedWrites forcedWrites);
+    // Reads the character sets; returns the codec the database needs.
+    FbTextCodec inspectCharacterSets();
+
     FbRef<Firebird::IAttachment> m_attachment;
     QString m_database;
+    FbTextCodec m_codec;
+    QString m_characterSet;
 };

@@ -8,7 +8,6 @@
 
 #include <QDate>
 #include <QDateTime>
-#include <QStringDecoder>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -20,8 +19,7 @@ using namespace Firebird;
 
 namespace {
 
-constexpr unsigned kCharsetOctets = 1;
-constexpr unsigned kCharsetUtf8 = 4;
+constexpr unsigned kCharsetOctets = FbTextCodec::kOctets;
 constexpr unsigned kSegment = 32768;
 
 bool isTextType(unsigned type)
@@ -101,6 +99,21 @@ QByteArray readBlob(FbTransaction& tr, ISC_QUAD id)
     return data;
 }
 
+bool isInteger(int kind)
+{
+    return kind == QMetaType::Int || kind == QMetaType::UInt || kind == QMetaType::LongLong ||
+           kind == QMetaType::ULongLong || kind == QMetaType::Short || kind == QMetaType::UShort ||
+           kind == QMetaType::Long || kind == QMetaType::ULong;
+}
+
+// Kinds of values bound as a number, time or flag; every other kind but a text or bytes
+// goes as its text.
+bool bindsAsItself(int kind)
+{
+    return isInteger(kind) || kind == QMetaType::Double || kind == QMetaType::Float ||
+           kind == QMetaType::QDateTime || kind == QMetaType::QDate || kind == QMetaType::Bool;
+}
+
 template <class T> T load(const unsigned char* p)
 {
     T v;
@@ -134,7 +147,7 @@ struct FbStatement::Input
 FbStatement::FbStatement(FbTransaction& transaction, const QString& sql) : m_sql(sql)
 {
     FbStatus st;
-    const QByteArray text = sql.toUtf8();
+    const QByteArray text = transaction.connection().codec().encodeStatement(sql);
     m_statement.reset(transaction.connection().attachment()->prepare(
         st.get(), transaction.get(), static_cast<unsigned>(text.size()), text.constData(),
         /*dialect*/ 1, IStatement::PREPARE_PREFETCH_METADATA));
@@ -176,14 +189,24 @@ void FbStatement::bind(FbTransaction& tr, const QVariantList& params)
     for (const QVariant& v : params)
         kinds << (v.isValid() && !v.isNull() ? v.typeId() : -1);
 
-    // Texts are sized to the value, so the metadata is rebuilt when a text grows.
+    // Texts are sized to the value, so the metadata is rebuilt when a text grows. A text
+    // goes in the character set of the column it meets (of the connection where the
+    // statement expects no text).
+    const FbTextCodec& codec = tr.connection().codec();
+    const auto charsetFor = [&](unsigned i) {
+        const unsigned native = m_nativeInput->getType(st.get(), i) & ~1u;
+        return isTextType(native) || native == SQL_BLOB ? m_nativeInput->getCharSet(st.get(), i)
+                                                        : codec.textCharset();
+    };
     QList<QByteArray> texts(params.size());
     for (unsigned i = 0; i < count; ++i) {
         const QVariant& v = params.at(i);
         if (kinds[i] == QMetaType::QString)
-            texts[i] = v.toString().toUtf8();
+            texts[i] = codec.encode(v.toString(), charsetFor(i));
         else if (kinds[i] == QMetaType::QByteArray)
             texts[i] = v.toByteArray();
+        else if (kinds[i] != -1 && !bindsAsItself(kinds[i]))
+            texts[i] = codec.encode(v.toString(), codec.textCharset());
     }
 
     bool rebuild = !m_input->meta || m_input->kinds != kinds;
@@ -225,13 +248,10 @@ void FbStatement::bind(FbTransaction& tr, const QVariantList& params)
                        (kind == QMetaType::QString || kind == QMetaType::QByteArray)) {
                 b->setType(st.get(), i, SQL_BLOB | 1);
             } else if (kind == QMetaType::QString) {
-                setText(isTextType(native) ? nativeCs : kCharsetUtf8);
+                setText(isTextType(native) ? nativeCs : codec.textCharset());
             } else if (kind == QMetaType::QByteArray) {
                 setText(kCharsetOctets);
-            } else if (kind == QMetaType::Int || kind == QMetaType::UInt ||
-                       kind == QMetaType::LongLong || kind == QMetaType::ULongLong ||
-                       kind == QMetaType::Short || kind == QMetaType::UShort ||
-                       kind == QMetaType::Long || kind == QMetaType::ULong) {
+            } else if (isInteger(kind)) {
                 setFixed(SQL_INT64, 8);
             } else if (kind == QMetaType::Double || kind == QMetaType::Float) {
                 setFixed(SQL_DOUBLE, 8);
@@ -244,8 +264,7 @@ void FbStatement::bind(FbTransaction& tr, const QVariantList& params)
                     setFixed(SQL_SHORT, 2);
             } else {
                 // Anything else goes as its text.
-                texts[i] = params.at(i).toString().toUtf8();
-                setText(kCharsetUtf8);
+                setText(codec.textCharset());
             }
             st.check();
         }
@@ -349,6 +368,7 @@ FbResult FbStatement::select(FbTransaction& transaction, const QVariantList& par
     FbResult result(names);
     std::vector<unsigned char> buf(meta->getMessageLength(st.get()), 0);
     st.check();
+    const FbTextCodec& codec = transaction.connection().codec();
 
     const auto decodeRow = [&]() {
         QVariantList row;
@@ -365,7 +385,7 @@ FbResult FbStatement::select(FbTransaction& transaction, const QVariantList& par
                 if (c.charset == kCharsetOctets) {
                     row << raw;
                 } else {
-                    QString s = QString::fromUtf8(raw);
+                    QString s = codec.decode(raw, c.charset);
                     qsizetype n = s.size();
                     while (n > 0 && s.at(n - 1) == QLatin1Char(' '))
                         --n;
@@ -380,7 +400,7 @@ FbResult FbStatement::select(FbTransaction& transaction, const QVariantList& par
                 if (c.charset == kCharsetOctets)
                     row << raw;
                 else
-                    row << QString::fromUtf8(raw);
+                    row << codec.decode(raw, c.charset);
                 break;
             }
             case SQL_SHORT: {
@@ -417,7 +437,7 @@ FbResult FbStatement::select(FbTransaction& transaction, const QVariantList& par
             case SQL_BLOB: {
                 const QByteArray data = readBlob(transaction, load<ISC_QUAD>(p));
                 if (c.subType == 1)
-                    row << QString::fromUtf8(data);
+                    row << codec.decode(data, c.charset);
                 else
                     row << data;
                 break;
@@ -485,25 +505,6 @@ void appendNumber(QString& out, qint64 v)
         out.append(QLatin1Char(digits[--n]));
 }
 
-void appendUtf8(QString& out, const char* p, qsizetype n)
-{
-    bool ascii = true;
-    for (qsizetype i = 0; i < n && ascii; ++i)
-        ascii = static_cast<unsigned char>(p[i]) < 0x80;
-    if (ascii) {
-        out.append(QLatin1StringView(p, n));
-        return;
-    }
-    // No more UTF-16 units than bytes; decoded straight into the text.
-    const qsizetype at = out.size();
-    if (out.capacity() < at + n)
-        out.reserve(std::max(at + n, 2 * out.capacity()));
-    out.resize(at + n);
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QChar* end = decoder.appendToBuffer(out.data() + at, QByteArrayView(p, n));
-    out.resize(end - out.constData());
-}
-
 } // namespace
 
 void FbRowView::appendText(int column, QString& out) const
@@ -517,11 +518,11 @@ void FbRowView::appendText(int column, QString& out) const
         qsizetype n = c.length;
         while (n > 0 && p[n - 1] == ' ')
             --n;
-        appendUtf8(out, reinterpret_cast<const char*>(p), n);
+        m_codec->appendDecoded(out, QByteArrayView(p, n), c.charset);
         break;
     }
     case SQL_VARYING:
-        appendUtf8(out, reinterpret_cast<const char*>(p + 2), load<unsigned short>(p));
+        m_codec->appendDecoded(out, QByteArrayView(p + 2, load<unsigned short>(p)), c.charset);
         break;
     case SQL_SHORT:
         if (c.scale == 0)
@@ -597,6 +598,7 @@ void FbStatement::fetch(FbTransaction& transaction, const QVariantList& params,
     std::vector<unsigned char> buf(meta->getMessageLength(st.get()), 0);
     st.check();
     FbRowView view;
+    view.m_codec = &transaction.connection().codec();
     view.m_columns = &cols;
     view.m_buffer = buf.data();
     FbRef<IResultSet> rs(m_statement->openCursor(st.get(), transaction.get(), m_input->meta.get(),

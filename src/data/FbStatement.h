@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+class FbTextCodec;
 class FbTransaction;
 namespace Firebird {
 class IStatement;
@@ -35,6 +36,7 @@ private:
         unsigned type, length, offset, nullOffset, charset;
         int scale;
     };
+    const FbTextCodec* m_codec = nullptr;
     const std::vector<Column>* m_columns = nullptr;
     const unsigned char* m_buffer = nullptr;
 };

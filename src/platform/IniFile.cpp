@@ -1,5 +1,7 @@
 #include "platform/IniFile.h"
 
+#include "app/AnsiText.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -69,12 +71,22 @@ bool IniFile::unreadable() const
 
 QStringList IniFile::readLines() const
 {
+    m_encoding = Encoding::Utf8;
+    m_bom = false;
     QFile f(m_path);
     if (!f.open(QIODevice::ReadOnly))
         return {};
-    QString text = QString::fromUtf8(f.readAll());
-    if (text.startsWith(QChar(0xFEFF)))
-        text.remove(0, 1);
+    QByteArray bytes = f.readAll();
+    QString text;
+    if (bytes.startsWith("\xEF\xBB\xBF")) {
+        m_bom = true;
+        text = QString::fromUtf8(bytes.mid(3));
+    } else if (AnsiText::isUtf8(bytes)) {
+        text = QString::fromUtf8(bytes);
+    } else {
+        m_encoding = Encoding::Cp932;
+        text = AnsiText::decodeStrict(bytes);
+    }
     QStringList lines = text.split(QLatin1Char('\n'));
     for (QString& l : lines) {
         if (l.endsWith(QLatin1Char('\r')))
@@ -95,10 +107,23 @@ void IniFile::writeLines(const QStringList& lines)
                                 .arg(QDir::toNativeSeparators(m_path), f.errorString())
                                 .toStdString());
     }
-    QByteArray out;
+    QString text;
     for (const QString& l : lines) {
-        out += l.toUtf8();
-        out += "\r\n";
+        text += l;
+        text += QLatin1String("\r\n");
+    }
+    QByteArray out;
+    if (m_encoding == Encoding::Cp932) {
+        QString bad;
+        if (!AnsiText::encodeStrict(text, out, &bad)) {
+            f.cancelWriting();
+            throw IniWriteError(
+                QStringLiteral("%1 は Shift-JIS のファイルのため、「%2」を書き込めません。")
+                    .arg(QDir::toNativeSeparators(m_path), bad)
+                    .toStdString());
+        }
+    } else {
+        out = (m_bom ? QByteArray("\xEF\xBB\xBF") : QByteArray()) + text.toUtf8();
     }
     f.write(out);
     if (!f.commit()) {

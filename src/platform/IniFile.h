@@ -17,7 +17,11 @@ public:
 //  - a missing key or an empty value yields the caller's default;
 //  - every write goes to disk at once (whole file replaced atomically), comments and
 //    unrelated lines are kept; lines that are neither section, key nor comment are ignored.
-// Text is UTF-8. The file is read anew on every call, so other processes' writes are seen.
+// Text is UTF-8, except in a file that is not valid UTF-8: that one was written on Windows in
+// its Japanese code page and is read as CP932, and every write keeps it in CP932, so that the
+// older workstations that share it can still read it. A value that CP932 cannot hold is then
+// refused (IniWriteError), not replaced. The file is read anew on every call, so other
+// processes' writes are seen.
 class IniFile
 {
 public:
@@ -38,9 +42,20 @@ public:
     // True when the file exists and cannot be read.
     bool unreadable() const;
 
+    enum class Encoding
+    {
+        Utf8,
+        Cp932
+    };
+    // The encoding of the file as last read (UTF-8 for a missing one).
+    Encoding encoding() const { return m_encoding; }
+
 private:
     QStringList readLines() const;
     void writeLines(const QStringList& lines);
 
     QString m_path;
+    // What the last read found; the next write keeps it.
+    mutable Encoding m_encoding = Encoding::Utf8;
+    mutable bool m_bom = false;
 };

@@ -1,3 +1,4 @@
+#include "app/AnsiText.h"
 #include "platform/IniFile.h"
 
 #include <QFile>
@@ -127,6 +128,56 @@ private Q_SLOTS:
         QVERIFY_THROWS_EXCEPTION(
             IniWriteError,
             ini.writeString(QStringLiteral("S"), QStringLiteral("k"), QStringLiteral("v")));
+    }
+
+    void encodingKeptOnWrite_data()
+    {
+        // A file from an older workstation is in Shift-JIS; the program's own are UTF-8.
+        QTest::addColumn<QString>("encoding");
+        QTest::addColumn<IniFile::Encoding>("kind");
+        QTest::newRow("Shift-JIS") << "sjis" << IniFile::Encoding::Cp932;
+        QTest::newRow("UTF-8") << "utf8" << IniFile::Encoding::Utf8;
+        QTest::newRow("UTF-8 with byte order mark") << "bom" << IniFile::Encoding::Utf8;
+    }
+    void encodingKeptOnWrite()
+    {
+        QFETCH(QString, encoding);
+        QFETCH(IniFile::Encoding, kind);
+        const auto encode = [&](const QString& text) {
+            if (encoding == QLatin1String("sjis"))
+                return AnsiText::encode(text);
+            return (encoding == QLatin1String("bom") ? QByteArray("\xEF\xBB\xBF") : QByteArray()) +
+                   text.toUtf8();
+        };
+        const QString before =
+            QStringLiteral("; 表示の設定\r\n[CALLER]\r\nUNKNOWN_NAME=非通知～①髙﨑\r\n"
+                           "[SPEAK]\r\nFOOT1=様からお電話です\r\n");
+        const QString p = path("encoding.ini");
+        write(p, encode(before));
+        IniFile ini(p);
+        QCOMPARE(ini.readString(QStringLiteral("CALLER"), QStringLiteral("UNKNOWN_NAME")),
+                 QStringLiteral("非通知～①髙﨑"));
+        QCOMPARE(ini.readString(QStringLiteral("SPEAK"), QStringLiteral("FOOT1")),
+                 QStringLiteral("様からお電話です"));
+        QCOMPARE(ini.encoding(), kind);
+        ini.writeString(QStringLiteral("SPEAK"), QStringLiteral("FOOT2"),
+                        QStringLiteral("え、でんわです"));
+        QCOMPARE(content(p), encode(before + QStringLiteral("FOOT2=え、でんわです\r\n")));
+        QCOMPARE(ini.readString(QStringLiteral("SPEAK"), QStringLiteral("FOOT2")),
+                 QStringLiteral("え、でんわです"));
+    }
+
+    void shiftJisFileRefusesWhatItCannotHold()
+    {
+        const QString p = path("sjis-refuse.ini");
+        const QByteArray before =
+            AnsiText::encode(QStringLiteral("[CALLER]\r\nUNKNOWN_NAME=非通知\r\n"));
+        write(p, before);
+        IniFile ini(p);
+        QVERIFY_THROWS_EXCEPTION(IniWriteError, ini.writeString(QStringLiteral("CALLER"),
+                                                                QStringLiteral("UNKNOWN_KANA"),
+                                                                QStringLiteral("すし🍣")));
+        QCOMPARE(content(p), before);
     }
 
     void deleteKeyAndSection()

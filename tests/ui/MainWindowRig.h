@@ -14,14 +14,15 @@
 class MainWindowRig
 {
 public:
-    explicit MainWindowRig(const QString& ini = {})
+    explicit MainWindowRig(const QString& ini = {},
+                           FreshDatabase::Layout layout = FreshDatabase::Layout::Current)
     {
         prompter.hasDefault = true;
         prompter.defaultAnswer = PromptAnswer::No;
         env.writeIni(ini);
         env.loadAll();
         const QString path = env.root() + QStringLiteral("/RIBBODB.FDB");
-        const QString made = FreshDatabase::make(path);
+        const QString made = FreshDatabase::make(path, layout);
         if (!made.isEmpty())
             qFatal("database: %s", qPrintable(made));
         db = std::make_unique<TdmCmn>(path);

@@ -1,11 +1,13 @@
 // Fills a database with realistic made-up data, at any scale.
 //
 //   datagen PATH [--scale small|bench] [--customers N] [--tels N] [--calls N] [--accepts N]
-//                [--years N] [--kana 0|1|2] [--seed N]
+//                [--years N] [--kana 0|1|2] [--seed N] [--encoding utf8|sjis]
 //
 // A PATH that does not exist is created first (the supplied tables, then the schema upgrade of
-// the program's first start). "--scale bench" is the benchmark's database: 100,000 customers
-// and phone book entries, 1,000,000 calls. Other options override the scale's numbers.
+// the program's first start); "--encoding sjis" creates it as older editions did (default
+// character set NONE, texts in Shift-JIS). An existing database is filled in its own encoding.
+// "--scale bench" is the benchmark's database: 100,000 customers and phone book entries, 1,000,000
+// calls. Other options override the scale's numbers.
 
 #include "DataGenerator.h"
 #include "app/Config.h"
@@ -28,9 +30,12 @@ void usage(QTextStream& s)
 {
     s << "使い方: datagen PATH [--scale small|bench] [--customers N] [--tels N] [--calls N]\n"
          "                [--accepts N] [--years N] [--kana 0|1|2] [--seed N]\n"
+         "                [--encoding utf8|sjis]\n"
          "  PATH がなければ作成し、スキーマ更新を行ってからデータを追加します。\n"
          "  --scale bench  顧客 100,000 件、電話帳 100,000 件、通話履歴 1,000,000 件\n"
-         "  --kana         読みの形式 (0 全角カナ、1 ひらがな、2 半角カナ; 省略時は混在)\n";
+         "  --kana         読みの形式 (0 全角カナ、1 ひらがな、2 半角カナ; 省略時は混在)\n"
+         "  --encoding     新しく作るデータベースの文字コード: utf8 (既定) または sjis\n"
+         "                 (旧版と同じ NONE、Shift-JIS)\n";
 }
 
 } // namespace
@@ -43,6 +48,7 @@ int main(int argc, char** argv)
     const QStringList args = app.arguments().mid(1);
 
     DataGenerator::Scale scale;
+    BaseDatabase::Options baseOptions;
     QString path;
     for (int i = 0; i < args.size(); ++i) {
         const QString a = args.at(i);
@@ -76,6 +82,10 @@ int main(int argc, char** argv)
             ok = number(scale.years) && scale.years > 0;
         } else if (a == QLatin1String("--kana")) {
             ok = number(scale.kanaForm) && scale.kanaForm <= 2;
+        } else if (a == QLatin1String("--encoding") && i + 1 < args.size()) {
+            const QString e = args.at(++i);
+            ok = e == QLatin1String("utf8") || e == QLatin1String("sjis");
+            baseOptions.shiftJis = e == QLatin1String("sjis");
         } else if (a == QLatin1String("--seed")) {
             int seed = 0;
             ok = number(seed);
@@ -109,7 +119,7 @@ int main(int argc, char** argv)
         detailedLogging = false;
         if (!QFileInfo::exists(path)) {
             out << "データベースを作成します: " << path << Qt::endl;
-            BaseDatabase::create(path);
+            BaseDatabase::create(path, baseOptions);
         }
         {
             // The program's first start: the tables it creates itself and the search indices.
