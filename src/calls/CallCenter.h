@@ -1,6 +1,7 @@
 #pragma once
 
 #include "calls/CallJournal.h"
+#include "calls/LanLink.h"
 #include "calls/Speaker.h"
 #include "calls/TUpTable.h"
 
@@ -39,6 +40,7 @@ public:
     ~CallCenter() override;
 
     MobileSupervisor& supervisor() { return *m_supervisor; }
+    LanLink& lan() { return *m_lan; }
     Speaker& speaker() { return m_speaker; }
     TdmCmn& db() { return m_db; }
 
@@ -77,6 +79,14 @@ public:
     // Runs before every call, after a reconnect, and every few seconds while calls wait.
     bool flushJournal();
     CallJournal& journal() { return m_journal; }
+
+    // ---- the office network
+    // Starts the network link for the configured role (start-up): a server sends, a client
+    // listens and watches the shared call log for calls it was not told of.
+    void startLan();
+    // Shared data changed here: this workstation's views refresh with these flags and, on a
+    // server, the other workstations are told to do the same.
+    void refreshEverywhere(const TUpTable& request);
 
     // ---- command messages (the command channel)
     void OnDemoActivate(quint32 dwData, const QByteArray& data);
@@ -127,4 +137,5 @@ private:
     CallJournal m_journal;
     QTimer m_journalTimer;
     bool m_flushing = false;
+    std::unique_ptr<LanLink> m_lan;
 };

@@ -453,7 +453,7 @@ void TfrmMain::FormCreate(const QStringList& args)
             m_center.speaker().createSpeechEngine();
     });
     // 13-14. UDP component, linked-program menu.
-    skipStep(13, "UDP component");
+    step(13, [this] { m_center.startLan(); });
     skipStep(14, "linked-program menu");
     // 15. The buttons of "基本" are laid out in their final order by buildLayout().
     // 16. The port window and the hints of the phone buttons.
@@ -740,7 +740,7 @@ void TfrmMain::btnMemoClick()
     if (m_memo->exec() != QDialog::Accepted)
         return;
     m_center.db().UpdateTelMemo(logNo, m_memo->text());
-    RefreshTables(TUpTable::of({0}));
+    m_center.refreshEverywhere(TUpTable::of({0}));
 }
 
 void TfrmMain::edtCallExit()
