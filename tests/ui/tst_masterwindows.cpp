@@ -7,6 +7,7 @@
 #include "records/MasterCache.h"
 #include "records/StaffMaster.h"
 #include "ui/common/CheckedDateEdit.h"
+#include "ui/common/RibbotaApplication.h"
 #include "ui/main/TfrmMain.h"
 #include "ui/records/CodeMasterPanel.h"
 #include "ui/records/MasterGrid.h"
@@ -84,6 +85,16 @@ void shoot(QWidget* w, const QString& name)
     w->grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
 }
 
+// Shows the window and makes it the active one (a virtual display has no window manager to
+// do it).
+bool showActive(QWidget* w)
+{
+    w->show();
+    w->activateWindow();
+    QApplication::setActiveWindow(w);
+    return QTest::qWaitForWindowActive(w);
+}
+
 int rowOf(QTableWidget* grid, const QString& id)
 {
     for (int r = 0; r < grid->rowCount(); ++r)
@@ -111,6 +122,7 @@ class TstMasterWindows : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
+    void initTestCase() { RibbotaApplication::applyJapaneseFont(); }
     void init() { gLoginUser = TUser(); }
 
     void codeMasterWindow_data()
@@ -130,8 +142,7 @@ private Q_SLOTS:
         QVERIFY(rig.db->InitTables());
         rig.prompter.clear();
         TfrmCodeMaster w(*rig.db, kind);
-        w.show();
-        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QVERIFY(showActive(&w));
         CodeMasterPanel* p = w.panel;
         QCOMPARE(w.windowTitle(), kind.caption);
         QCOMPARE(p->grid->rowCount(), 2); // the two rows of a new database
@@ -192,8 +203,7 @@ private Q_SLOTS:
         QVERIFY(rig.db->InitTables());
         rig.prompter.clear();
         TfrmUser w(*rig.db);
-        w.show();
-        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QVERIFY(showActive(&w));
         QCOMPARE(MasterGrid::cell(w.grid, 0, TfrmUser::ColId), QStringLiteral("admin"));
         QCOMPARE(MasterGrid::cell(w.grid, 0, TfrmUser::ColAuth), QStringLiteral("管理者"));
         QVERIFY(w.grid->isColumnHidden(TfrmUser::ColPassword));
@@ -265,8 +275,7 @@ private Q_SLOTS:
         QVERIFY(rig.db->InitTables());
         rig.prompter.clear();
         TfrmCustOption w(*rig.db);
-        w.show();
-        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QVERIFY(showActive(&w));
         QCOMPARE(w.lstItems->count(), 20);
         QCOMPARE(w.lstItems->currentRow(), 0);
         QCOMPARE(w.lstItems->item(2)->text(), QStringLiteral("(予備03)"));
@@ -351,8 +360,7 @@ private Q_SLOTS:
                                        "values ('old', '退職者', 'x', 1, CURRENT_TIMESTAMP)"));
         TUser user;
         TfrmLogin w(*rig.db, user);
-        w.show();
-        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QVERIFY(showActive(&w));
         QCOMPARE(w.edtUserName->text(), QStringLiteral("該当者なし"));
         QVERIFY(!(w.windowFlags() & Qt::WindowCloseButtonHint));
         type(w.edtUserId, userId);
@@ -388,8 +396,7 @@ private Q_SLOTS:
                                        "values ('gone', '伊藤元', 'g', 1, '2001/01/01')"));
         TUser user;
         TfrmLogin w(*rig.db, user);
-        w.show();
-        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QVERIFY(showActive(&w));
         type(w.edtUserId, QStringLiteral("x"));
         type(w.edtPwd, QStringLiteral("typed"));
         whenModal([](QWidget* m) {
@@ -412,6 +419,42 @@ private Q_SLOTS:
         QCOMPARE(w.edtUserName->text(), QStringLiteral("伊藤"));
         QVERIFY(w.edtPwd->text().isEmpty());
         QCOMPARE(w.focusWidget(), w.edtPwd);
+    }
+
+    // With the login required and no credentials, the main window's start waits for the
+    // login window: closing it ends the start with the database closed.
+    void loginWindowAtStart_data()
+    {
+        QTest::addColumn<bool>("logIn");
+        QTest::newRow("logged in") << true;
+        QTest::newRow("closed") << false;
+    }
+    void loginWindowAtStart()
+    {
+        QFETCH(bool, logIn);
+        MainWindowRig rig(QStringLiteral("[BASIC]\nLOGIN_AUTH=1\n"));
+        bool asked = false;
+        whenModal([&](QWidget* m) {
+            auto* w = qobject_cast<TfrmLogin*>(m);
+            QVERIFY(w);
+            asked = true;
+            if (!logIn) {
+                w->btnClose->click();
+                return;
+            }
+            type(w->edtUserId, QStringLiteral("admin"));
+            w->btnLogin->click();
+        });
+        TfrmMain main(*rig.center, {});
+        QVERIFY(asked);
+        QCOMPARE(main.startupAborted(), !logIn);
+        QCOMPARE(rig.db->connected(), logIn);
+        QCOMPARE(gLoginUser.USERID, logIn ? QStringLiteral("admin") : QString());
+        QCOMPARE(rig.center->masters().built(), logIn);
+        // An aborted start asks the application to end, which makes every later event loop
+        // end at once; one run of the application's loop clears that for the next test.
+        QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+        QCoreApplication::exec();
     }
 
     // The menu opens the window; its close reloads the cache the windows read.

@@ -25,6 +25,7 @@ TfrmCustOption::TfrmCustOption(TdmCmn& db, QWidget* parent) : QDialog(parent), m
     auto* lv = new QVBoxLayout(left);
     lstItems = new QListWidget(left);
     lv->addWidget(lstItems);
+    left->setFixedWidth(170);
 
     auto* detail = new QGroupBox(this);
     detail->setFlat(true);
@@ -72,8 +73,8 @@ TfrmCustOption::TfrmCustOption(TdmCmn& db, QWidget* parent) : QDialog(parent), m
     connect(btnDelete, &QPushButton::clicked, this, &TfrmCustOption::btnDeleteClick);
     connect(btnClose, &QPushButton::clicked, this, &QDialog::accept);
     EnterFocusFilter::install(this);
-    resize(640, 520);
-    setMinimumSize(640, 520);
+    resize(660, 520);
+    setMinimumSize(660, 520);
     MakeMainList(0);
 }
 
