@@ -50,7 +50,7 @@ QString zeroTime()
 
 CallCenter::CallCenter(TdmCmn& db, std::unique_ptr<SpeechEngine> engine, QObject* parent)
     : QObject(parent), m_db(db), m_supervisor(std::make_unique<MobileSupervisor>()),
-      m_speaker(std::move(engine))
+      m_speaker(std::move(engine)), m_masters(db)
 {
     qRegisterMetaType<TUpTable>();
     // A phone's ring: show the receiving phone, then queue the call.

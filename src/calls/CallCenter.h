@@ -4,6 +4,7 @@
 #include "calls/LanLink.h"
 #include "calls/Speaker.h"
 #include "calls/TUpTable.h"
+#include "records/MasterCache.h"
 
 #include <QDateTime>
 #include <QObject>
@@ -43,6 +44,8 @@ public:
     LanLink& lan() { return *m_lan; }
     Speaker& speaker() { return m_speaker; }
     TdmCmn& db() { return m_db; }
+    // The master data the record windows choose from (built at start, refreshed on request).
+    MasterCache& masters() { return m_masters; }
 
     // The refresh flags shared with the main window's RefreshTables: an incoming call sets
     // refreshCancel and waits while refreshBusy is set.
@@ -131,6 +134,7 @@ private:
     TdmCmn& m_db;
     std::unique_ptr<MobileSupervisor> m_supervisor;
     Speaker m_speaker;
+    MasterCache m_masters;
     mutable std::mutex m_queueLock;
     std::deque<IncomingCall> m_queue;
     bool m_processing = false;

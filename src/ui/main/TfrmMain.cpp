@@ -18,6 +18,8 @@
 #include "ui/main/LogGridModel.h"
 #include "ui/main/PageTabBar.h"
 #include "ui/main/TfrmMemo.h"
+#include "ui/records/MasterMenu.h"
+#include "ui/records/TfrmLogin.h"
 
 #include <QAction>
 #include <QApplication>
@@ -84,7 +86,7 @@ TfrmMain::TfrmMain(CallCenter& center, const QStringList& args, QWidget* parent)
                   EndJouchu();
           });
           step("speech release", [this] { m_center.speaker().release(); });
-          skipStep(0, "free the master-data caches");
+          step("free the master-data caches", [this] { m_center.masters().clear(); });
           step("log clean-up", [] { OpLog::cleanUp(100); });
       })
 {
@@ -193,8 +195,9 @@ void TfrmMain::buildLayout()
     PageMenu->addTab(basic, QStringLiteral("基本"));
     PageMenu->addTab(maint, QStringLiteral("保守"));
     PopMaster = new QMenu(this);
-    for (const char16_t* t : {u"担当者登録", u"対応区分登録", u"対応結果登録", u"顧客補足登録"})
-        PopMaster->addAction(QString::fromUtf16(t));
+    m_masterMenu = new MasterMenu(m_center, PopMaster, this);
+    // A master window's changes reach this workstation's caches and the other workstations.
+    connect(m_masterMenu, &MasterMenu::refreshRequested, &m_center, &CallCenter::refreshEverywhere);
     btnMaster->setMenu(PopMaster);
     btnClose->setToolTip(kHintHide);
     btnClose2->setToolTip(kHintHide);
@@ -489,7 +492,8 @@ void TfrmMain::FormCreate(const QStringList& args)
     }
     // 22. Reception tab.
     PageMain->setTabVisible(PageMain->indexOf(tabAccept), gConfig.useAccept);
-    skipStep(22, "master-data caches, reception grid");
+    step(22, [this] { m_center.masters().buildAll(); });
+    skipStep(22, "reception grid");
     // 23. Banner.
     step(23, [this] {
         if (QFileInfo::exists(AppPaths::bannerPath())) {
@@ -510,8 +514,14 @@ bool TfrmMain::loginAtStart(const QStringList& args)
 {
     const auto cred = Lifecycle::startCredentials(args);
     if (!cred) {
-        skipStep(10, "interactive login");
-        return true;
+        if (TfrmLogin::LoginCheck(m_center.db(), gLoginUser, this))
+            return true;
+        try {
+            m_center.db().disconnect();
+        } catch (const std::exception&) {
+            // Closed all the same; the program ends next.
+        }
+        return false;
     }
     if (m_center.db().CheckUser(cred->userId, cred->password, gLoginUser)) {
         QThread::msleep(1000);
@@ -645,13 +655,20 @@ void TfrmMain::RefreshTables(const TUpTable& r)
         if (cancelled())
             return;
     }
+    if (r.flags[2])
+        skipStep(0, "reception records");
     if (r.flags[2] || r.flags[3] || r.flags[4] || r.flags[5]) {
-        skipStep(0, "reception records and staff caches");
+        TUpTable staffAndCodes = r;
+        staffAndCodes.flags[6] = staffAndCodes.flags[7] = false;
+        m_center.masters().refresh(staffAndCodes);
         if (cancelled())
             return;
     }
     if (r.flags[6] || r.flags[7]) {
-        skipStep(0, "option caches");
+        TUpTable options;
+        options.flags[6] = r.flags[6];
+        options.flags[7] = r.flags[7];
+        m_center.masters().refresh(options);
         if (cancelled())
             return;
     }

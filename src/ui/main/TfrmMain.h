@@ -11,6 +11,7 @@
 
 class CallCenter;
 class LogGridModel;
+class MasterMenu;
 class PageTabBar;
 class TfrmMemo;
 class TfrmSetTelPort;
@@ -104,6 +105,7 @@ public:
     LogGridModel* logModel() const { return m_logModel; }
     TfrmMemo* memoWindow() const { return m_memo; }
     TfrmSetTelPort* portWindow() const { return m_setTelPort; }
+    MasterMenu* masterMenu() const { return m_masterMenu; }
 
     // Widgets other parts of the program and the tests reach.
     QLabel* ImgTitle = nullptr;
@@ -199,6 +201,7 @@ private:
     LogGridModel* m_logModel = nullptr;
     TfrmMemo* m_memo = nullptr;
     TfrmSetTelPort* m_setTelPort = nullptr;
+    MasterMenu* m_masterMenu = nullptr;
     QTimer* m_blinkTimer = nullptr;
     int m_blinkStep = 0;
     QTimer* m_titleBlinkTimer = nullptr;
