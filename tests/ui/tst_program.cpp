@@ -217,6 +217,46 @@ private Q_SLOTS:
         QVERIFY(!phone.commandsReceived().contains(QStringLiteral("AT+CLIP=1")));
         QVERIFY(phone.commandsReceived().isEmpty());
     }
+
+    // A phone whose name nobody stored yet does not stop an unattended start.
+    void unattendedStartWithAnUnnamedPhone()
+    {
+        TestEnv env;
+        env.writeIni(QStringLiteral("[MOBILE]\nPORT_NO_S=\"1\"\n"));
+        makeDatabase();
+        PhoneSimulator phone(PhoneSimulator::Options{1, QStringLiteral("09012345678"), true});
+        QVERIFY(phone.start());
+        QProcess p;
+        start(p, {});
+        QTRY_VERIFY_WITH_TIMEOUT(readLog().contains(QStringLiteral("TfrmMain.FormShow")), 30000);
+        QVERIFY(readLog().contains(QStringLiteral("phone name window not shown, unattended")));
+        p.terminate();
+        QVERIFY(p.waitForFinished(30000));
+    }
+
+    // SIGTERM while the login window waits ends the program; no phone was opened.
+    void signalWhileTheLoginWindowWaits()
+    {
+        TestEnv env;
+        env.writeIni(QStringLiteral("[BASIC]\nLOGIN_AUTH=1\n[MOBILE]\nPORT_NO_S=\"1\"\n"));
+        makeDatabase();
+        PhoneSimulator phone(PhoneSimulator::Options{1, QStringLiteral("09012345678"), true});
+        QVERIFY(phone.start());
+        QProcess p;
+        QProcessEnvironment e = environment();
+        e.remove(QStringLiteral("RIBBOTA3_NONINTERACTIVE")); // the window opens and waits
+        p.setProcessEnvironment(e);
+        p.setProgram(program());
+        p.start();
+        QTRY_VERIFY_WITH_TIMEOUT(readLog().contains(QStringLiteral("TfrmMain.LoginCheck begin")),
+                                 30000);
+        QTest::qWait(300);
+        ::kill(static_cast<pid_t>(p.processId()), SIGTERM);
+        QVERIFY(p.waitForFinished(15000));
+        QCOMPARE(p.exitCode(), 0);
+        QVERIFY(!readLog().contains(QStringLiteral("TfrmMain.FormShow")));
+        QVERIFY(!phone.commandsReceived().contains(QStringLiteral("AT+CLIP=1")));
+    }
 };
 
 QTEST_GUILESS_MAIN(TstProgram)
