@@ -21,6 +21,7 @@ class QLineEdit;
 class QMenu;
 class QPushButton;
 class QSystemTrayIcon;
+class DesktopNotifier;
 class QTabWidget;
 class QTableView;
 class QTimer;
@@ -161,6 +162,7 @@ private:
     void ItemLogOpenClick();
     void updateLogMenu();
     void hideToTray();
+    DesktopNotifier* desktopNotifier();
     void skipStep(int step, const char* what);
     void abortStartup();
     void setCloseButtons(const QString& caption, const QString& hint, bool withMenu);
@@ -177,6 +179,7 @@ private:
     int m_lastSysCommand = 0;
     int m_minTrackWidth = kDesignWidth;
     QSystemTrayIcon* m_tray = nullptr;
+    DesktopNotifier* m_notifier = nullptr;
     CallCenter& m_center;
     LogGridModel* m_logModel = nullptr;
     TfrmMemo* m_memo = nullptr;
