@@ -23,6 +23,8 @@ DesktopNotifier::DesktopNotifier(QObject* parent)
             &DesktopNotifier::onActionInvoked);
     connect(m_service.get(), &OrgFreedesktopNotificationsInterface::NotificationClosed, this,
             &DesktopNotifier::onClosed);
+    connect(m_service.get(), &OrgFreedesktopNotificationsInterface::ActivationToken, this,
+            &DesktopNotifier::onActivationToken);
 }
 
 DesktopNotifier::~DesktopNotifier() = default;
@@ -61,8 +63,19 @@ void DesktopNotifier::onActionInvoked(uint id, const QString& actionKey)
 {
     if (!m_open.contains(id))
         return;
-    if (actionKey == kDefaultAction)
-        Q_EMIT activated();
+    if (actionKey != kDefaultAction)
+        return;
+    if (!m_activationToken.isEmpty())
+        qputenv("XDG_ACTIVATION_TOKEN", m_activationToken.toUtf8());
+    m_activationToken.clear();
+    Q_EMIT activated();
+}
+
+void DesktopNotifier::onActivationToken(uint id, const QString& token)
+{
+    // The service sends the token just before the action it belongs to.
+    if (m_open.contains(id))
+        m_activationToken = token;
 }
 
 void DesktopNotifier::onClosed(uint id, uint)

@@ -10,7 +10,8 @@ class OrgFreedesktopNotificationsInterface;
 // A message through the desktop's notification service (org.freedesktop.Notifications on the
 // session bus), for desktops that have no notification area to carry a balloon. A click on a
 // message of this notifier (its default action) emits activated(); messages of other programs
-// are left alone.
+// are left alone. A Wayland desktop sends a token with the click that lets the window come to
+// the front; it is handed on in XDG_ACTIVATION_TOKEN, where the window system looks for it.
 class DesktopNotifier : public QObject
 {
     Q_OBJECT
@@ -34,10 +35,12 @@ Q_SIGNALS:
 
 private:
     void onActionInvoked(uint id, const QString& actionKey);
+    void onActivationToken(uint id, const QString& token);
     void onClosed(uint id, uint reason);
 
     std::unique_ptr<OrgFreedesktopNotificationsInterface> m_service;
     QString m_appName;
     QString m_desktopEntry;
     QSet<uint> m_open;
+    QString m_activationToken;
 };

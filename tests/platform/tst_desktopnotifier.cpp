@@ -75,6 +75,7 @@ public Q_SLOTS:
 Q_SIGNALS:
     void NotificationClosed(uint id, uint reason);
     void ActionInvoked(uint id, const QString& actionKey);
+    void ActivationToken(uint id, const QString& token);
 
 private:
     QDBusConnection m_bus;
@@ -160,6 +161,24 @@ private Q_SLOTS:
         // A signal that should not activate has had the same time to arrive as one that does.
         QTest::qWait(200);
         QCOMPARE(clicks.size(), activated ? 1 : 0);
+    }
+
+    // On Wayland the click comes with a token that lets the window come forward.
+    void clickHandsOnTheActivationToken()
+    {
+        qunsetenv("XDG_ACTIVATION_TOKEN");
+        DesktopNotifier notifier;
+        QByteArray tokenAtClick;
+        connect(&notifier, &DesktopNotifier::activated, this,
+                [&] { tokenAtClick = qgetenv("XDG_ACTIVATION_TOKEN"); });
+        notifier.notify(QStringLiteral("着信"), QStringLiteral("0312345678"), 10000);
+        QTRY_COMPARE(notifier.openMessages().size(), 1);
+        const uint id = m_service->received.first().id;
+        Q_EMIT m_service->ActivationToken(id + 1, QStringLiteral("someone-else"));
+        Q_EMIT m_service->ActivationToken(id, QStringLiteral("token-42"));
+        Q_EMIT m_service->ActionInvoked(id, QStringLiteral("default"));
+        QTRY_COMPARE(tokenAtClick, QByteArrayLiteral("token-42"));
+        qunsetenv("XDG_ACTIVATION_TOKEN");
     }
 
     void noServiceFails()
