@@ -13,6 +13,7 @@
 #include "devices/MobileSupervisor.h"
 #include "devices/TTellAccess.h"
 #include "platform/AppPaths.h"
+#include "platform/DesktopNotifier.h"
 #include "platform/OsInfo.h"
 #include "ui/devices/TfrmSetTelPort.h"
 #include "ui/main/LogGridModel.h"
@@ -536,7 +537,7 @@ bool TfrmMain::loginAtStart(const QStringList& args)
 void TfrmMain::connectCallCenter()
 {
     CallCenter* c = &m_center;
-    c->isWindowVisible = [this] { return isVisible(); };
+    c->isWindowVisible = [this] { return isVisible() && !isMinimized(); };
     connect(c, &CallCenter::refreshRequested, this, &TfrmMain::RefreshTables);
     connect(c, &CallCenter::dateToToday, this, [this] {
         const QSignalBlocker block(DateTimePicker1);
@@ -961,9 +962,28 @@ void TfrmMain::CreateTaskBarIcon()
 void TfrmMain::ShowHelpBalloon(const QString& text)
 {
     writeLog(QStringLiteral("TfrmMain.ShowHelpBalloon"));
-    if (m_tray)
+    if (m_tray && QSystemTrayIcon::isSystemTrayAvailable())
         m_tray->showMessage(QStringLiteral("着信"), text.left(255), QSystemTrayIcon::Information,
                             10000);
+    else
+        desktopNotifier()->notify(QStringLiteral("着信"), text.left(255), 10000);
+}
+
+DesktopNotifier* TfrmMain::desktopNotifier()
+{
+    // Desktops without a notification area: the desktop's notification service carries the
+    // message, a click on it shows the window, and without a service the window comes up.
+    if (!m_notifier) {
+        m_notifier = new DesktopNotifier(this);
+        m_notifier->setObjectName(QStringLiteral("desktopNotifier"));
+        connect(m_notifier, &DesktopNotifier::activated, this, &TfrmMain::Open1Click);
+        connect(m_notifier, &DesktopNotifier::failed, this, [this](const QString& reason) {
+            writeLog(QStringLiteral("TfrmMain.ShowHelpBalloon desktop notification failed: ") +
+                     reason);
+            Open1Click();
+        });
+    }
+    return m_notifier;
 }
 
 void TfrmMain::DeleteTaskBarIcon()

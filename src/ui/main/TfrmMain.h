@@ -23,6 +23,7 @@ class QLabel;
 class QLineEdit;
 class QMenu;
 class QPushButton;
+class DesktopNotifier;
 class QTabWidget;
 class QTableView;
 class QTimer;
@@ -174,6 +175,7 @@ private:
     void updateLogMenu();
     void hideToTray();
     void explainNoTray();
+    DesktopNotifier* desktopNotifier();
     void skipStep(int step, const char* what);
     void abortStartup();
     void setCloseButtons(const QString& caption, const QString& hint, bool withMenu);
@@ -197,6 +199,7 @@ private:
     int m_lastSysCommand = 0;
     int m_minTrackWidth = kDesignWidth;
     QSystemTrayIcon* m_tray = nullptr;
+    DesktopNotifier* m_notifier = nullptr;
     CallCenter& m_center;
     LogGridModel* m_logModel = nullptr;
     TfrmMemo* m_memo = nullptr;
