@@ -72,7 +72,7 @@ int main(int argc, char** argv)
         });
     // An exception that escapes the start or the end of the program (outside the event loop)
     // is reported through the application-wide handler and ends the process cleanly.
-    runGuarded(QStringLiteral("main"), [&] {
+    const bool ranThrough = runGuarded(QStringLiteral("main"), [&] {
         // The data module first, then the call handling, then the main window.
         GuiIndexNotice indexAlert;
         setIndexNotice(&indexAlert);
@@ -110,8 +110,10 @@ int main(int argc, char** argv)
         rc = app.exec();
         w.FormDestroy();
     });
+    if (!ranThrough)
+        return 1;
     if (!started)
-        return rc != 0 ? rc : 1;
+        return rc;
 
     if (restartRequested) {
         guard.release();

@@ -234,8 +234,9 @@ private Q_SLOTS:
         QVERIFY(p.waitForFinished(30000));
     }
 
-    // SIGTERM while the login window waits ends the program; no phone was opened.
-    void signalWhileTheLoginWindowWaits()
+    // SIGTERM while a start-up window waits for an answer (the first start's question, then
+    // the login) ends the program; no phone was opened.
+    void signalWhileAStartUpWindowWaits()
     {
         TestEnv env;
         env.writeIni(QStringLiteral("[BASIC]\nLOGIN_AUTH=1\n[MOBILE]\nPORT_NO_S=\"1\"\n"));
@@ -248,9 +249,8 @@ private Q_SLOTS:
         p.setProcessEnvironment(e);
         p.setProgram(program());
         p.start();
-        QTRY_VERIFY_WITH_TIMEOUT(readLog().contains(QStringLiteral("TfrmMain.LoginCheck begin")),
-                                 30000);
-        QTest::qWait(300);
+        QTRY_VERIFY_WITH_TIMEOUT(readLog().contains(QStringLiteral("TfrmMain.InitTables")), 30000);
+        QTest::qWait(1500);
         ::kill(static_cast<pid_t>(p.processId()), SIGTERM);
         QVERIFY(p.waitForFinished(15000));
         QCOMPARE(p.exitCode(), 0);
