@@ -5,7 +5,6 @@
 #include "data/SqlText.h"
 
 #include <QChar>
-#include <array>
 
 namespace {
 
@@ -16,7 +15,7 @@ QString upperCase(const QString& text)
     QString out;
     out.reserve(text.size());
     for (const char32_t c : text.toUcs4())
-        out.append(QString::fromUcs4(std::array{QChar::toUpper(c)}.data(), 1));
+        out.append(QChar::fromUcs4(QChar::toUpper(c)));
     return out;
 }
 
@@ -33,7 +32,8 @@ bool needsEscape(char32_t c)
 } // namespace
 
 TextSearch::TextSearch(QString text, Match match, Qt::CaseSensitivity cs)
-    : m_text(std::move(text)), m_match(match), m_cs(cs)
+    : m_text(std::move(text)), m_match(match), m_cs(cs),
+      m_compared(cs == Qt::CaseInsensitive ? upperCase(m_text) : m_text)
 {
 }
 
@@ -100,8 +100,7 @@ QString TextSearch::condition(const FbTextCodec& codec, const QStringList& colum
 bool TextSearch::matches(const QString& value) const
 {
     const QString v = m_cs == Qt::CaseInsensitive ? upperCase(value) : value;
-    const QString t = m_cs == Qt::CaseInsensitive ? upperCase(m_text) : m_text;
-    return m_match == Match::StartsWith ? v.startsWith(t) : v.contains(t);
+    return m_match == Match::StartsWith ? v.startsWith(m_compared) : v.contains(m_compared);
 }
 
 void TextSearch::keepMatching(FbResult& result, const FbTextCodec& codec,

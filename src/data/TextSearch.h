@@ -73,4 +73,5 @@ private:
     QString m_text;
     Match m_match;
     Qt::CaseSensitivity m_cs;
+    QString m_compared; // the text as matches() compares it
 };

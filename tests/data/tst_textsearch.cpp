@@ -43,6 +43,7 @@ const QList<Row> kRows{
     {16, QString(), {}},
     {17, QStringLiteral("AxB"), {}},
     {18, QStringLiteral("タミー"), {}},
+    {19, QStringLiteral("安佳"), {}}, // second bytes 0xC0, the byte of ﾀ
     {20, QStringLiteral("メモ"), QStringLiteral("ソフト ア")},
 };
 
@@ -160,6 +161,13 @@ void TestTextSearch::sameRowsOnBothKinds_data()
         {"0x5C characters at the start", QStringLiteral("ソ表"), starts, false, name, {4}, false},
         {"能 is not at the start", QStringLiteral("能"), starts, false, name, {}, false},
         {"half-width kana", QStringLiteral("ﾀﾞ"), has, false, name, {5}, false},
+        {"half-width kana is not the second byte of 安",
+         QStringLiteral("ﾀ"),
+         has,
+         false,
+         name,
+         {5},
+         true},
         {"half-width kana at the start, any case",
          QStringLiteral("ﾀ"),
          starts,
@@ -232,7 +240,7 @@ void TestTextSearch::sameRowsOnBothKinds_data()
          starts,
          false,
          name,
-         {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 17, 18, 20},
+         {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 17, 18, 19, 20},
          false},
         {"any of two columns, text blob", QStringLiteral("ア"), has, false, both, {1, 20}, false},
         {"any of two columns, second byte in the blob",
