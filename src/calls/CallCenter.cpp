@@ -90,8 +90,20 @@ void CallCenter::startLan()
     s.clientPort = static_cast<quint16>(gConfig.udpClientPort);
     s.broadcastAddress = gConfig.udpBroadcastAddress;
     m_lan->InitNMUDP(s);
-    m_lan->startCallWatch([this](int after) { return m_db.NewestLogNo(after); },
-                          [this] { return queuedCalls() == 0 && !m_processing && !refreshBusy; });
+    m_lan->startCallWatch(
+        [this](int after) {
+            try {
+                return m_db.NewestLogNo(after);
+            } catch (...) {
+                // A connection the network broke is opened afresh by the next look.
+                try {
+                    m_db.disconnect();
+                } catch (...) {
+                }
+                throw;
+            }
+        },
+        [this] { return queuedCalls() == 0 && !m_processing && !refreshBusy; });
 }
 
 void CallCenter::refreshEverywhere(const TUpTable& request)
