@@ -11,6 +11,7 @@ PACKAGES=(
   unixodbc-dev libqt6sql6-odbc
   xvfb xauth x11-utils fonts-ipafont-gothic
   socat
+  libmecab-dev mecab-ipadic-utf8
 )
 
 missing=()

@@ -4,6 +4,7 @@
 #include "MainWindowRig.h"
 #include "app/Config.h"
 #include "calls/CallLog.h"
+#include "records/KanaForms.h"
 #include "records/ReadingGenerator.h"
 #include "ui/common/ReadingCapture.h"
 #include "ui/main/LogGridModel.h"
@@ -21,6 +22,7 @@
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QSortFilterProxyModel>
+#include <QStandardItemModel>
 #include <QTableView>
 #include <QTimer>
 #include <QtTest>
@@ -66,6 +68,9 @@ template <class W> void whenOpen(std::function<void(W*)> f)
         timer->stop();
         timer->deleteLater();
         f(w);
+        // A failed check returns early: the window must not be left waiting.
+        if (w->isVisible())
+            w->done(QDialog::Rejected);
     });
     timer->start();
 }
@@ -137,15 +142,15 @@ private Q_SLOTS:
         QFETCH(QString, name);
         QFETCH(QString, reading);
         QFETCH(QList<Im>, events);
-        QWidget form;
-        auto* name = new QLineEdit(&form);
-        auto* reading = new QLineEdit(&form);
-        new ReadingCapture(name, reading, form);
-        name->setFocus();
+        QWidget window;
+        auto* nameField = new QLineEdit(&window);
+        auto* readingField = new QLineEdit(&window);
+        new ReadingCapture(nameField, readingField, form);
+        nameField->setFocus();
         for (const Im& e : events)
-            send(name, e);
-        QCOMPARE(name->text(), name);
-        QCOMPARE(reading->text(), reading);
+            send(nameField, e);
+        QCOMPARE(nameField->text(), name);
+        QCOMPARE(readingField->text(), reading);
     }
 
     // A name that came in without kana (pasted) gets its reading from the dictionary when the
@@ -267,7 +272,7 @@ private Q_SLOTS:
         whenOpen<TfrmTels>([&](TfrmTels* t) {
             t->btnAdd->click();
             QCOMPARE(t->mode(), TfrmTels::Mode::Add);
-            QVERIFY(t->edtTel->isEnabled() && t->edtTel->hasFocus());
+            QVERIFY(t->edtTel->isEnabled() && t->focusWidget() == t->edtTel);
             t->edtTel->setText(number);
             t->edtCustTel->setText(custTel);
             typeJapanese(t->edtCaller, kana, kanji);
@@ -334,11 +339,11 @@ private Q_SLOTS:
         TfrmTels w(*rig.db, rig.center->speaker());
         whenOpen<TfrmTels>([&](TfrmTels* t) {
             t->btnEdit->click();
-            QVERIFY(!t->edtTel->isEnabled() && t->edtCustTel->hasFocus());
+            QVERIFY(!t->edtTel->isEnabled() && t->focusWidget() == t->edtCustTel);
             t->edtCaller->setText(QStringLiteral("書きかけ"));
             // Closing while editing asks; No keeps the window and the typing.
             rig.prompter.answers = {PromptAnswer::No};
-            t->reject();
+            QTest::keyClick(t, Qt::Key_Escape);
             QVERIFY(t->isVisible());
             QCOMPARE(t->edtCaller->text(), QStringLiteral("書きかけ"));
             t->btnCancel->click();
@@ -452,7 +457,7 @@ private Q_SLOTS:
         rig.db->InsertCustData(c);
         rig.prompter.answers = {answer};
         TfrmTels w(*rig.db, rig.center->speaker());
-        QString caller, reading, custTel;
+        QString shownCaller, shownReading, custTel;
         whenOpen<TfrmTels>([&](TfrmTels* t) {
             t->btnAdd->click();
             t->edtTel->setText(QStringLiteral("09012345678"));
@@ -467,15 +472,15 @@ private Q_SLOTS:
             });
             t->btnCustTel->click();
             custTel = t->edtCustTel->text();
-            caller = t->edtCaller->text();
-            reading = t->edtReadName->text();
+            shownCaller = t->edtCaller->text();
+            shownReading = t->edtReadName->text();
             t->btnCancel->click();
             t->btnClose->click();
         });
         w.SearchShowModal(QString());
         QCOMPARE(custTel, QStringLiteral("0355556666"));
-        QCOMPARE(caller, caller);
-        QCOMPARE(reading, reading);
+        QCOMPARE(shownCaller, caller);
+        QCOMPARE(shownReading, reading);
     }
 
     // The external-link search lists every link at once; an empty result leaves one empty row

@@ -6,16 +6,16 @@
 
 void applyInputMode(QWidget* field, SearchInput mode, int kanaType)
 {
+    Q_UNUSED(kanaType);
     Qt::InputMethodHints hints = Qt::ImhNone;
     switch (mode) {
     case SearchInput::Off:
         hints = Qt::ImhPreferLatin | Qt::ImhNoPredictiveText;
         break;
     case SearchInput::Hiragana:
-        hints = Qt::ImhHiraganaOnly;
-        break;
     case SearchInput::Kana:
-        hints = kanaType == 1 ? Qt::ImhHiraganaOnly : Qt::ImhKatakanaOnly;
+        // Qt has no hint for a kana mode: Japanese input is simply not discouraged.
+        hints = Qt::ImhNone;
         break;
     }
     field->setInputMethodHints(hints);

@@ -52,6 +52,7 @@ public:
     void btnCustTelClick();
     void btnCloseClick();
     void btnReadTestClick();
+    void done(int result) override;
 
     QLineEdit* edtTel = nullptr;
     QLineEdit* edtCustTel = nullptr;
@@ -79,7 +80,6 @@ Q_SIGNALS:
 protected:
     void showEvent(QShowEvent* event) override;
     void reject() override;
-    void done(int result) override;
 
 private:
     void build();
