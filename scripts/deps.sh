@@ -13,6 +13,7 @@ PACKAGES=(
   xvfb xauth x11-utils fonts-ipafont-gothic
   socat dbus-daemon
   dpkg-dev desktop-file-utils
+  libmecab-dev mecab-ipadic-utf8
 )
 
 missing=()

@@ -21,6 +21,7 @@
 #include "ui/main/TfrmMemo.h"
 #include "ui/records/MasterMenu.h"
 #include "ui/records/TfrmLogin.h"
+#include "ui/phonebook/PhoneBookLauncher.h"
 
 #include <QAction>
 #include <QApplication>
@@ -299,6 +300,14 @@ void TfrmMain::buildLayout()
 
     MobileTimer = m_center.supervisor().MobileTimer();
     m_memo = new TfrmMemo(this);
+    m_phoneBook = new PhoneBookLauncher(m_center.db(), m_center.speaker(), this);
+    connect(m_phoneBook, &PhoneBookLauncher::phoneBookChanged, this,
+            [this] { m_center.refreshEverywhere(TUpTable::of({1})); });
+    connect(m_phoneBook, &PhoneBookLauncher::customerPageRequested, this,
+            [](const QString& custTelNon) {
+                writeLog(QStringLiteral("customer page not available in this build: ") +
+                         custTelNon);
+            });
     PopCallCom = new QMenu(this);
     m_blinkTimer = new QTimer(this);
     m_blinkTimer->setInterval(400);
@@ -343,6 +352,7 @@ void TfrmMain::buildLayout()
             [this](const QModelIndex& i) { sgdLogDblClick(i.row(), i.column()); });
     connect(btnMemo, &QPushButton::clicked, this, [this] { btnMemoClick(); });
     connect(btnCall, &QPushButton::clicked, this, [this] { btnCallClick(); });
+    connect(btnTelBook, &QPushButton::clicked, this, [this] { btnTelBookClick(); });
     connect(btnRecorderSet, &QPushButton::clicked, this, [this] { btnRecorderSetClick(); });
     connect(edtCall, &QLineEdit::editingFinished, this, [this] { edtCallExit(); });
     connect(PageMain, &QTabWidget::currentChanged, this, [this](int index) {
@@ -731,7 +741,8 @@ void TfrmMain::sgdLogDblClick(int row, int column)
         btnMemoClick();
         break;
     case CallLog::ColTelNo:
-        skipStep(0, "phone-book entry window");
+        openTelBook(m_logModel->cell(row, CallLog::ColTelNo));
+        edtCall->setFocus();
         break;
     case CallLog::ColCaller:
         skipStep(0, "customer information");
@@ -759,6 +770,19 @@ void TfrmMain::btnMemoClick()
         return;
     m_center.db().UpdateTelMemo(logNo, m_memo->text());
     m_center.refreshEverywhere(TUpTable::of({0}));
+}
+
+void TfrmMain::btnTelBookClick()
+{
+    writeLog(QStringLiteral("TfrmMain.btnTelBookClick"));
+    openTelBook(edtCall->text());
+}
+
+void TfrmMain::openTelBook(const QString& telNo)
+{
+    const TfrmTels::Outcome out = m_phoneBook->open(telNo);
+    edtCall->setText(out.tels.TEL_NO);
+    pnlCallName->setText(out.tels.CALLER);
 }
 
 void TfrmMain::edtCallExit()

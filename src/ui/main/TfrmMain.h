@@ -13,6 +13,7 @@ class CallCenter;
 class LogGridModel;
 class MasterMenu;
 class PageTabBar;
+class PhoneBookLauncher;
 class TfrmMemo;
 class TfrmSetTelPort;
 class QAction;
@@ -93,6 +94,10 @@ public:
     void sgdLogClick();
     void sgdLogDblClick(int row, int column);
     void btnMemoClick();
+    // "電話帳(&T)" and the call log's number: the phone book entry window on a number; its
+    // number and name come back into the call line.
+    void btnTelBookClick();
+    void openTelBook(const QString& telNo);
     void edtCallExit();
     // The blink of the caller-name panel after a call (about 3.6 s, the window stays usable).
     void TelBringProc();
@@ -105,6 +110,7 @@ public:
     CallCenter& center() { return m_center; }
     LogGridModel* logModel() const { return m_logModel; }
     TfrmMemo* memoWindow() const { return m_memo; }
+    PhoneBookLauncher* phoneBook() const { return m_phoneBook; }
     TfrmSetTelPort* portWindow() const { return m_setTelPort; }
     MasterMenu* masterMenu() const { return m_masterMenu; }
 
@@ -203,6 +209,7 @@ private:
     CallCenter& m_center;
     LogGridModel* m_logModel = nullptr;
     TfrmMemo* m_memo = nullptr;
+    PhoneBookLauncher* m_phoneBook = nullptr;
     TfrmSetTelPort* m_setTelPort = nullptr;
     MasterMenu* m_masterMenu = nullptr;
     QTimer* m_blinkTimer = nullptr;
