@@ -427,6 +427,43 @@ private Q_SLOTS:
         QCOMPARE(again.DBGrid1->columnWidth(2), 200);
     }
 
+    // On a database an older edition kept in Shift-JIS the engine compares bytes: "@" is the
+    // second byte of "①" and must not find it; the characters themselves are found.
+    void searchOnAShiftJisDatabase_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QStringList>("numbers");
+        QTest::newRow("second byte of a character") << "@" << QStringList{};
+        QTest::newRow("the character") << "①" << QStringList{"0312345678", "09011112222"};
+        QTest::newRow("0x5C second byte") << "表示" << QStringList{"09011112222"};
+        QTest::newRow("apostrophe") << "O'B" << QStringList{"0698765432"};
+    }
+    void searchOnAShiftJisDatabase()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QStringList, numbers);
+        MainWindowRig rig;
+        const QString path = rig.env.root() + QStringLiteral("/OLD.FDB");
+        QCOMPARE(FreshDatabase::make(path, FreshDatabase::Layout::OldestShiftJis), QString());
+        TdmCmn db(path);
+        QVERIFY(db.InitTables());
+        TfrmSearch s(SearchDefinition::kPhoneBook, db);
+        const int item = s.definition().itemFields.indexOf(QStringLiteral("CALLER"));
+        QVERIFY(item >= 0);
+        s.cbxItem->setCurrentIndex(item);
+        s.rbPart->click();
+        s.edtVal->setText(typed);
+        s.btnSearch->click();
+        QStringList found;
+        for (int r = 0; r < s.proxy->rowCount(); ++r) {
+            const QString number = s.proxy->index(r, 0).data().toString();
+            if (!number.isEmpty())
+                found << number;
+        }
+        found.sort();
+        QCOMPARE(found, numbers);
+    }
+
     // The customer link: the chosen customer's number becomes the representative number and,
     // when the user agrees (or nothing was typed), its name and reading the entry's.
     void linkToCustomer_data()

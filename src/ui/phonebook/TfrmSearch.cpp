@@ -3,6 +3,7 @@
 #include "app/Config.h"
 #include "app/OpLog.h"
 #include "data/TdmCmn.h"
+#include "data/TextSearch.h"
 #include "ui/common/InputModes.h"
 #include "ui/devices/EnterFocusFilter.h"
 
@@ -17,6 +18,7 @@
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QVBoxLayout>
+#include <optional>
 
 namespace {
 
@@ -36,6 +38,7 @@ TfrmSearch::TfrmSearch(int mode, TdmCmn& db, QWidget* parent)
     : TfrmSearch(
           mode, [&db](const QString& sql) { return db.query(sql); }, parent)
 {
+    m_db = &db;
 }
 
 TfrmSearch::TfrmSearch(int mode, Runner runner, QWidget* parent)
@@ -172,13 +175,23 @@ void TfrmSearch::cbxItemChange()
 
 void TfrmSearch::btnSearchClick()
 {
-    fill(m_def.searchSql(cbxItem->currentIndex(), edtVal->text(), rbPart->isChecked()));
+    const int item = cbxItem->currentIndex();
+    const QString typed = edtVal->text();
+    std::optional<TextSearch> recheck;
+    if (m_db && !typed.trimmed().isEmpty() && item >= 0 && item < m_def.itemFields.size())
+        recheck.emplace(typed, rbPart->isChecked() ? TextSearch::Match::Contains
+                                                   : TextSearch::Match::StartsWith);
+    fill(m_def.searchSql(item, typed, rbPart->isChecked()), recheck ? &*recheck : nullptr,
+         recheck ? m_def.itemFields.at(item) : QString());
 }
 
-void TfrmSearch::fill(const QString& sql)
+void TfrmSearch::fill(const QString& sql, const TextSearch* recheck, const QString& column)
 {
     writeLog(QStringLiteral("Serarch SQL=") + sql);
-    const FbResult rows = m_run(sql);
+    FbResult rows = m_run(sql);
+    // The engine's matches on a Shift-JIS database may split a double-byte character.
+    if (recheck && m_db)
+        recheck->keepMatching(rows, m_db->connection().codec(), {column});
     model->removeRows(0, model->rowCount());
     const int columns = static_cast<int>(m_def.columns.size());
     QList<int> fields;

@@ -19,6 +19,8 @@ class QTableView;
 // customer of the program's database (2) or of the linked customer database (3). It runs
 // the statements of SearchDefinition; the grid sorts by the column whose header is clicked.
 // On OK the caller reads the cells of the current row with currentRow().
+class TextSearch;
+
 class TfrmSearch : public QDialog
 {
     Q_OBJECT
@@ -60,9 +62,12 @@ private:
     void build();
     void restore();
     void cbxItemChange();
-    void fill(const QString& sql);
+    void fill(const QString& sql, const TextSearch* recheck = nullptr, const QString& column = {});
     void storePlacement();
 
     SearchDefinition m_def;
     Runner m_run;
+    // The program's database: its codec decides whether the engine's matches are rechecked
+    // on the decoded text (a database kept in Shift-JIS compares bytes).
+    TdmCmn* m_db = nullptr;
 };
