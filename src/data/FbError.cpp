@@ -21,3 +21,23 @@ bool FbError::valueRefused() const
     }
     return false;
 }
+
+bool FbError::concurrentChange() const
+{
+    for (const qint64 code : m_codes) {
+        switch (code) {
+        case isc_unique_key_violation: // a row another attachment inserted first
+        case isc_no_dup:               // a unique index entry likewise
+        case isc_deadlock:             // lock or update conflict
+        case isc_lock_conflict:
+        case isc_update_conflict:
+        case isc_obj_in_use:     // a table another attachment is using or changing
+        case isc_no_meta_update: // "unsuccessful metadata update" (already exists, ...)
+        case isc_dyn_dup_table:
+            return true;
+        default:
+            break;
+        }
+    }
+    return false;
+}

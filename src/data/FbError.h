@@ -31,6 +31,9 @@ public:
     // message text: "Dynamic SQL Error" alone also stands for a missing table or column, a
     // lock conflict or a statement the server could not prepare, which a later try may pass.
     bool valueRefused() const;
+    // Another attachment changed the same thing at the same time: a key or object it created
+    // first, a lock conflict or an update conflict. A later try sees its change.
+    bool concurrentChange() const;
 
 private:
     QList<qint64> m_codes;

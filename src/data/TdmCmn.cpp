@@ -232,11 +232,30 @@ bool TdmCmn::InitTables(QString* errorMessage)
 {
     writeLog(QStringLiteral("TfrmMain.InitTables"));
     try {
-        // A backup that never ended (the process died while copying) left the database in
-        // backup mode: end it before anything else writes.
-        DbBackup::endLeftBackupMode(*this);
-        SchemaUpgrade(*this).run();
-        return true;
+        // Workstations that start together on a shared database run the upgrade at the same
+        // time; each step adds only what is missing, so the one that met another's change
+        // runs it again and finds it done.
+        for (int attempt = 1;; ++attempt) {
+            try {
+                // A backup that never ended (the process died while copying) left the database
+                // in backup mode: end it before anything else writes.
+                DbBackup::endLeftBackupMode(*this);
+                SchemaUpgrade(*this).run();
+                return true;
+            } catch (const FbError& e) {
+                if (attempt >= 5 || !e.concurrentChange())
+                    throw;
+                writeLogAlways(QStringLiteral("TfrmMain.InitTables: another workstation changed "
+                                              "the database at the same time, again: ") +
+                               e.message());
+                forgetPrepared();
+                try {
+                    disconnect();
+                } catch (const std::exception&) {
+                }
+                QThread::msleep(static_cast<unsigned long>(200 * attempt));
+            }
+        }
     } catch (const std::exception& e) {
         const QString message =
             QStringLiteral("データベースへの接続に失敗しました。\r\nribbota3.iniファイルの設定を"
