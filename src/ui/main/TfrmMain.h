@@ -10,6 +10,7 @@
 #include <memory>
 
 class CallCenter;
+class CustPages;
 class LogGridModel;
 class PageTabBar;
 class TfrmMemo;
@@ -91,6 +92,10 @@ public:
     void sgdLogClick();
     void sgdLogDblClick(int row, int column);
     void btnMemoClick();
+    // The memo of a call (from the call log or a customer's call history).
+    void editMemo(int logNo, const QString& memo);
+    // "顧客情報(&I)": the customer page of the number in the call line.
+    void btnCustInfoClick();
     void edtCallExit();
     // The blink of the caller-name panel after a call (about 3.6 s, the window stays usable).
     void TelBringProc();
@@ -103,6 +108,7 @@ public:
     CallCenter& center() { return m_center; }
     LogGridModel* logModel() const { return m_logModel; }
     TfrmMemo* memoWindow() const { return m_memo; }
+    CustPages* custPages() const { return m_custPages; }
     TfrmSetTelPort* portWindow() const { return m_setTelPort; }
 
     // Widgets other parts of the program and the tests reach.
@@ -198,6 +204,7 @@ private:
     CallCenter& m_center;
     LogGridModel* m_logModel = nullptr;
     TfrmMemo* m_memo = nullptr;
+    CustPages* m_custPages = nullptr;
     TfrmSetTelPort* m_setTelPort = nullptr;
     QTimer* m_blinkTimer = nullptr;
     int m_blinkStep = 0;
