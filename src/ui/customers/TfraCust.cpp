@@ -6,6 +6,7 @@
 #include "app/Prompter.h"
 #include "data/SqlText.h"
 #include "data/TdmCmn.h"
+#include "platform/ShellOpen.h"
 #include "records/CustomerGrids.h"
 #include "records/CustomerRecord.h"
 #include "ui/customers/OptionGrid.h"
@@ -14,7 +15,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
-#include <QDesktopServices>
 #include <QDir>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -435,8 +435,9 @@ void TfraCust::clearForm()
     btnZipSearch->setEnabled(false);
 }
 
-void TfraCust::Load(const QString& key)
+void TfraCust::Load(const QString& keyIn)
 {
+    const QString key = keyIn; // may be the frame key, which the form clearing empties
     writeLog(QStringLiteral("TfraCust.Load key=") + key);
     clearForm();
     if (key.isEmpty()) {
@@ -797,7 +798,7 @@ void TfraCust::btnZipSearchClick()
 
 bool TfraCust::openUrl(const QUrl& url)
 {
-    return url.isValid() && QDesktopServices::openUrl(url);
+    return ShellOpen::openUrl(url);
 }
 
 void TfraCust::BtnMapUrlClick()
