@@ -1,58 +1,95 @@
 #include "IsqlRunner.h"
 
+#include "app/AnsiText.h"
+#include "data/FbConnection.h"
 #include "data/TdmCmn.h"
 
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTemporaryFile>
 
 namespace IsqlRunner {
 
-double run(const QString& isql, const QString& path, const QString& script, QString* output,
-           QString* error)
+QString Target::charset() const
 {
+    return shiftJis ? QStringLiteral("NONE") : QStringLiteral("UTF8");
+}
+
+QString Target::header() const
+{
+    return QStringLiteral("SET SQL DIALECT 1;\nSET NAMES %1;\n").arg(charset());
+}
+
+Target target(const QString& isql, const FbConnection& db)
+{
+    return {isql, db.database(), db.codec().kind() == FbTextCodec::Kind::Cp932};
+}
+
+double run(const Target& target, const QString& script, QString* output, QString* error)
+{
+    QTemporaryFile file;
+    if (!file.open()) {
+        *error = QStringLiteral("no file for the isql-fb script: ") + file.errorString();
+        return 0;
+    }
+    QByteArray bytes;
+    if (target.shiftJis) {
+        QString bad;
+        if (!AnsiText::encodeStrict(script, bytes, &bad)) {
+            *error = QStringLiteral("the script holds a character Shift-JIS lacks: ") + bad;
+            return 0;
+        }
+    } else {
+        bytes = script.toUtf8();
+    }
+    if (file.write(bytes) != bytes.size() || !file.flush()) {
+        *error = QStringLiteral("could not write the isql-fb script: ") + file.errorString();
+        return 0;
+    }
     QProcess p;
     p.setProcessChannelMode(QProcess::MergedChannels);
     QElapsedTimer t;
     t.start();
-    p.start(isql, {QStringLiteral("-q"), QStringLiteral("-user"), TdmCmn::kUser,
-                   QStringLiteral("-password"), TdmCmn::kPassword, path});
-    p.write(script.toUtf8());
+    p.start(target.isql, {QStringLiteral("-q"), QStringLiteral("-ch"), target.charset(),
+                          QStringLiteral("-user"), TdmCmn::kUser, QStringLiteral("-password"),
+                          TdmCmn::kPassword, QStringLiteral("-i"), file.fileName(), target.path});
     p.closeWriteChannel();
     if (!p.waitForFinished(600000)) {
         *error = QStringLiteral("isql-fb did not finish");
         return 0;
     }
     const double us = static_cast<double>(t.nsecsElapsed()) / 1000.0;
-    *output = QString::fromUtf8(p.readAll());
+    const QByteArray raw = p.readAll();
+    *output = target.shiftJis ? AnsiText::decode(raw) : QString::fromUtf8(raw);
     if (p.exitCode() != 0 || output->contains(QLatin1String("Statement failed")))
         *error = output->left(300);
     return us;
 }
 
-double meanPerRepetition(const QString& isql, const QString& path, const QString& setup,
-                         const QString& perRun, int n, QString* error)
+double meanPerRepetition(const Target& target, const QString& setup, const QString& perRun, int n,
+                         QString* error)
 {
-    const QString head = QStringLiteral("SET SQL DIALECT 1;\nSET NAMES UTF8;\n") + setup;
+    const QString head = target.header() + setup;
     QString body;
     for (int i = 0; i < n; ++i)
         body += QString(perRun).replace(QStringLiteral("%N"), QString::number(i));
     QString out;
-    const double base = run(isql, path, head + QStringLiteral("QUIT;\n"), &out, error);
+    const double base = run(target, head + QStringLiteral("QUIT;\n"), &out, error);
     if (!error->isEmpty())
         return 0;
-    const double all = run(isql, path, head + body + QStringLiteral("QUIT;\n"), &out, error);
+    const double all = run(target, head + body + QStringLiteral("QUIT;\n"), &out, error);
     if (!error->isEmpty())
         return 0;
     return (all - base) / n;
 }
 
-int rowCount(const QString& isql, const QString& path, const QString& select, QString* error)
+int rowCount(const Target& target, const QString& select, QString* error)
 {
     QString out;
-    run(isql, path,
-        QStringLiteral("SET SQL DIALECT 1;\nSET NAMES UTF8;\nSET LIST OFF;\nSET COUNT ON;\n") +
-            select + QStringLiteral(";\nQUIT;\n"),
+    run(target,
+        target.header() + QStringLiteral("SET LIST OFF;\nSET COUNT ON;\n") + select +
+            QStringLiteral(";\nQUIT;\n"),
         &out, error);
     if (!error->isEmpty())
         return -1;

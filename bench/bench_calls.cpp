@@ -4,7 +4,9 @@
 //
 //   bench-calls PATH [--calls N] [--isql PROGRAM]
 //
-// PATH is a database made by "datagen PATH --scale bench". The benchmark adds calls to it.
+// PATH is a database made by "datagen PATH --scale bench", of this program (UTF8) or kept in
+// Shift-JIS ("--encoding sjis"): the database says which, and isql-fb attaches with the same
+// character set as the program. The benchmark adds calls to it.
 #include "IsqlRunner.h"
 #include "PhoneSimulator.h"
 #include "app/Config.h"
@@ -128,6 +130,8 @@ int main(int argc, char** argv)
         db.execute(QStringLiteral("delete from LOG where TEL_NO starting with '%1'")
                        .arg(QLatin1String(prefix)));
     }
+    const IsqlRunner::Target isqlTarget = IsqlRunner::target(isql, db.connection());
+    const QString charset = db.connection().characterSet();
     // The embedded engine lets one process open the file at a time: isql-fb runs now.
     db.disconnect();
 
@@ -140,7 +144,7 @@ int main(int argc, char** argv)
     std::vector<double> isqlDays;
     int isqlDayRows = -1;
     if (isqlError.isEmpty())
-        isqlDayRows = IsqlRunner::rowCount(isql, path, daySql, &isqlError);
+        isqlDayRows = IsqlRunner::rowCount(isqlTarget, daySql, &isqlError);
     const auto isqlRound = [&](int round, int n) {
         if (!isqlError.isEmpty())
             return;
@@ -159,10 +163,10 @@ int main(int argc, char** argv)
             "TEL_TIME, PORT_NO) values (gen_id(SEQ_LOG_NO, 1), 'now', 'PFX%N', '着信', null, "
             "'0:00:00', '', 0, 1234);\ncommit;\n");
         perCall.replace(QStringLiteral("PFX"), QStringLiteral("0397%1").arg(round));
-        isqlCalls.push_back(IsqlRunner::meanPerRepetition(isql, path, {}, perCall, n, &isqlError));
+        isqlCalls.push_back(IsqlRunner::meanPerRepetition(isqlTarget, {}, perCall, n, &isqlError));
         if (isqlError.isEmpty())
             isqlDays.push_back(IsqlRunner::meanPerRepetition(
-                isql, path, QStringLiteral("SET LIST OFF;\n"), daySql + QStringLiteral(";\n"),
+                isqlTarget, QStringLiteral("SET LIST OFF;\n"), daySql + QStringLiteral(";\n"),
                 kDayRuns, &isqlError));
     };
 
@@ -272,7 +276,8 @@ int main(int argc, char** argv)
     const double dayMedian = percentile(fill, 0.5);
     const double isqlCall = percentile(isqlCalls, 0.5);
     const double isqlDay = percentile(isqlDays, 0.5);
-    out << "着信の処理時間 (" << calls << " 件, " << path << ")" << Qt::endl;
+    out << "着信の処理時間 (" << calls << " 件, " << path << ", 文字コード " << charset
+        << ", isql-fb の接続文字コード " << isqlTarget.charset() << ")" << Qt::endl;
     out << "  +CLIP 送信 → LOG 確定       中央値 " << ms(callMedian) << "   99% "
         << ms(percentile(committed, 0.99)) << Qt::endl;
     out << "  +CLIP 送信 → 発信者表示     中央値 " << ms(percentile(shown, 0.5)) << "   99% "

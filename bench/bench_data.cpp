@@ -4,8 +4,10 @@
 //   bench-data PATH [--repeat N] [--isql PROGRAM]
 //
 // PATH is a database made by "datagen PATH --scale bench" (1,000,000 calls, 100,000 customers
-// and phone book entries). The database is opened embedded, so isql-fb runs while this program
-// has it closed. The call inserts add rows to the database.
+// and phone book entries), of this program (UTF8) or kept in Shift-JIS ("--encoding sjis"):
+// the database says which, and isql-fb attaches with the same character set as the program.
+// The database is opened embedded, so isql-fb runs while this program has it closed. The call
+// inserts add rows to the database.
 
 #include "IsqlRunner.h"
 #include "app/Config.h"
@@ -16,6 +18,7 @@
 #include "data/FbConnection.h"
 #include "data/SqlText.h"
 #include "data/TdmCmn.h"
+#include "data/TextSearch.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -75,10 +78,9 @@ struct IsqlTiming
     QString error;
 };
 
-IsqlTiming timeIsql(const QString& isql, const QString& path, const Operation& op, int warmUp,
-                    int n)
+IsqlTiming timeIsql(const IsqlRunner::Target& target, const Operation& op, int warmUp, int n)
 {
-    QString warm = QStringLiteral("SET SQL DIALECT 1;\nSET NAMES UTF8;\n");
+    QString warm = target.header();
     for (int i = 0; i < warmUp; ++i)
         warm += op.sql(i) + QLatin1Char('\n');
     QString measured = QStringLiteral("SET STATS ON;\nSET COUNT ON;\n");
@@ -86,12 +88,11 @@ IsqlTiming timeIsql(const QString& isql, const QString& path, const Operation& o
         measured += op.sql(warmUp + i) + QLatin1Char('\n');
     IsqlTiming r;
     QString out;
-    const double base =
-        IsqlRunner::run(isql, path, warm + QStringLiteral("QUIT;\n"), &out, &r.error);
+    const double base = IsqlRunner::run(target, warm + QStringLiteral("QUIT;\n"), &out, &r.error);
     if (!r.error.isEmpty())
         return r;
     const double all =
-        IsqlRunner::run(isql, path, warm + measured + QStringLiteral("QUIT;\n"), &out, &r.error);
+        IsqlRunner::run(target, warm + measured + QStringLiteral("QUIT;\n"), &out, &r.error);
     if (!r.error.isEmpty())
         return r;
     r.wallMean = (all - base) / n;
@@ -170,7 +171,9 @@ int main(int argc, char** argv)
         PrompterScope scope(&quiet);
         TdmCmn dm(path);
 
-        out << "データベース: " << path << Qt::endl;
+        const IsqlRunner::Target isqlTarget = IsqlRunner::target(isql, dm.connection());
+        out << "データベース: " << path << " (文字コード " << dm.connection().characterSet()
+            << ", isql-fb の接続文字コード " << isqlTarget.charset() << ")" << Qt::endl;
         for (const char* t : {"LOG", "TELS", "CUSTOMER", "ACCEPT_T"}) {
             out << "  " << t << ": "
                 << dm.query(QStringLiteral("select count(*) as N from ") + QLatin1String(t))
@@ -198,8 +201,31 @@ int main(int argc, char** argv)
         const auto day = [&days](int i) {
             return QDateTime::fromString(days.at(i), QStringLiteral("yyyy/MM/dd HH:mm:ss"));
         };
-        // The day view: the main window's statement for the day, on both sides.
-        std::vector<int> dayRows(static_cast<size_t>(keys), -1); // by key, on our side
+        // The rows of the operations whose answers both sides count (the day view, the name
+        // search), by key, on our side.
+        std::vector<int> rowsByKey(static_cast<size_t>(keys), -1);
+        // Name searches: two characters of a customer's name, in any case. On a database kept
+        // in Shift-JIS the engine's candidates are checked again on the decoded names, so
+        // isql-fb may count more rows than the program keeps.
+        QStringList needles;
+        for (const QString& name :
+             sample(column(dm, QStringLiteral("select CUST_NAME from CUSTOMER")), keys)) {
+            const qsizetype at =
+                name.size() > 2
+                    ? QRandomGenerator::global()->bounded(static_cast<int>(name.size() - 1))
+                    : 0;
+            needles << name.mid(at, 2);
+        }
+        const FbTextCodec codec = dm.connection().codec();
+        const auto nameSearch = [&needles](int i) {
+            return TextSearch(needles.at(i), TextSearch::Match::Contains, Qt::CaseInsensitive);
+        };
+        const auto nameSearchSql = [&](int i) {
+            return QStringLiteral(
+                       "select CUST_TEL_NON, CUST_NAME, CUST_KANA from CUSTOMER where ") +
+                   nameSearch(i).condition(codec, QStringLiteral("CUST_NAME")) +
+                   QStringLiteral(" order by CUST_NAME");
+        };
 
         TLog call;
         call.TEL_TYPE = QStringLiteral("着信");
@@ -275,12 +301,19 @@ int main(int argc, char** argv)
              }},
             {QStringLiteral("1日の通話履歴 (電話履歴の文と表の行)"),
              [&](int i) {
-                 dayRows[static_cast<size_t>(i)] =
+                 rowsByKey[static_cast<size_t>(i)] =
                      CallLog::loadDay(dm, day(i).date(), CallLog::All, false).rowCount();
              },
              [&](int i) {
                  return CallLog::makeLogGridSql(day(i).date(), CallLog::All) + QLatin1Char(';');
              }},
+            {QStringLiteral("顧客名の部分一致 (大文字小文字を区別しない)"),
+             [&](int i) {
+                 FbResult r = dm.query(nameSearchSql(i));
+                 nameSearch(i).keepMatching(r, codec, {QStringLiteral("CUST_NAME")});
+                 rowsByKey[static_cast<size_t>(i)] = r.rowCount();
+             },
+             [&](int i) { return nameSearchSql(i) + QLatin1Char(';'); }},
             {QStringLiteral("InsertLog (着信の記録)"),
              [&](int i) {
                  call.DT_FROM = QDateTime::currentDateTime();
@@ -315,7 +348,7 @@ int main(int argc, char** argv)
             QString isqlWall;
             qint64 isqlRows = 0;
             if (!isql.isEmpty()) {
-                const IsqlTiming t = timeIsql(isql, path, op, warmUp, n);
+                const IsqlTiming t = timeIsql(isqlTarget, op, warmUp, n);
                 if (t.error.isEmpty()) {
                     isqlText = fixed(t.statementMean, 8);
                     isqlWall = fixed(t.wallMean, 8);
@@ -327,16 +360,16 @@ int main(int argc, char** argv)
             }
             out << fixed(ours.mean, 8) << fixed(ours.median, 8) << isqlText << isqlWall << "  "
                 << op.name << Qt::endl;
-            if (dayRows[static_cast<size_t>(warmUp)] >= 0) {
-                // Both sides ran the same statement on the same days: the rows of the measured
+            if (rowsByKey[static_cast<size_t>(warmUp)] >= 0) {
+                // Both sides ran the same statement on the same keys: the rows of the measured
                 // runs on each side.
                 qint64 ourRows = 0;
                 for (int i = warmUp; i < keys; ++i)
-                    ourRows += dayRows[static_cast<size_t>(i)];
+                    ourRows += rowsByKey[static_cast<size_t>(i)];
                 out << "                                    計測 " << n
                     << " 回の行数: 本プログラム " << ourRows << ", isql-fb " << isqlRows
                     << Qt::endl;
-                std::fill(dayRows.begin(), dayRows.end(), -1);
+                std::fill(rowsByKey.begin(), rowsByKey.end(), -1);
             }
         }
     } catch (const RibbotaError& e) {

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the program, its tools and its tests need (only the missing ones).
+# Installs the Debian packages the program, its tools, its tests and its package need (only the
+# missing ones).
 set -euo pipefail
 
 PACKAGES=(
@@ -10,7 +11,9 @@ PACKAGES=(
   libxlsxwriter-dev libjpeg62-turbo-dev
   unixodbc-dev libqt6sql6-odbc
   xvfb xauth x11-utils fonts-ipafont-gothic
-  socat
+  socat dbus-daemon
+  dpkg-dev desktop-file-utils
+  libmecab-dev mecab-ipadic-utf8
 )
 
 missing=()

@@ -60,9 +60,19 @@ int main(int argc, char** argv)
 
     int rc = 0;
     bool started = false;
+    // A signal that comes while the start-up still runs (a login or phone-name window may be
+    // waiting) ends every event loop at once; the start then ends as soon as it returns.
+    bool terminated = false;
+    auto earlySignal = QObject::connect(
+        &signalWatch, &UnixSignals::terminateRequested, &app, [&terminated](int sig) {
+            writeLogAlways(QStringLiteral("signal ") + QString::number(sig) +
+                           QStringLiteral(" received"));
+            terminated = true;
+            QCoreApplication::exit(0);
+        });
     // An exception that escapes the start or the end of the program (outside the event loop)
     // is reported through the application-wide handler and ends the process cleanly.
-    runGuarded(QStringLiteral("main"), [&] {
+    const bool ranThrough = runGuarded(QStringLiteral("main"), [&] {
         // The data module first, then the call handling, then the main window.
         GuiIndexNotice indexAlert;
         setIndexNotice(&indexAlert);
@@ -72,11 +82,16 @@ int main(int argc, char** argv)
         const auto unhook = qScopeGuard([] { setAppExceptionReconnect({}); });
         CallCenter center(db, std::make_unique<EspeakSpeechEngine>());
         TfrmMain w(center, args);
+        QObject::disconnect(earlySignal);
         if (w.startupAborted()) {
-            rc = 1;
+            rc = terminated ? 0 : 1;
             return;
         }
         started = true;
+        if (terminated) {
+            w.FormDestroy(); // the phones opened meanwhile are closed again
+            return;
+        }
         QObject::connect(&channel, &CommandChannel::received, &center, &CallCenter::OnDemoActivate);
         QObject::connect(&signalWatch, &UnixSignals::terminateRequested, &w, [&w](int sig) {
             writeLogAlways(QStringLiteral("signal ") + QString::number(sig) +
@@ -95,8 +110,10 @@ int main(int argc, char** argv)
         rc = app.exec();
         w.FormDestroy();
     });
+    if (!ranThrough)
+        return 1;
     if (!started)
-        return rc != 0 ? rc : 1;
+        return rc;
 
     if (restartRequested) {
         guard.release();

@@ -90,6 +90,7 @@ Config loadConfig(const IniFile& ini)
     };
 
     c.dbPath = rd("RIBBOTA_DB", "DB_PATH");
+    c.dbPassword = rd("RIBBOTA_DB", "DB_PASSWORD");
     // UDP ports: converted strictly only when not empty.
     {
         const QString s = rd("UDP", "SERVER_PORT");

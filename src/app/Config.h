@@ -13,6 +13,9 @@ struct Config
 {
     // RIBBOTA_DB
     QString dbPath; // DB_PATH as written (empty: the default database file)
+    // DB_PASSWORD: the password of the database user on a Firebird server (empty: the
+    // program's own). Never written to the log.
+    QString dbPassword;
     bool lanMode = false;
     bool clientRole = false;
     // UDP

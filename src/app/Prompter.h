@@ -41,6 +41,10 @@ public:
                                    const QString& filter) = 0;
     virtual QString chooseFolder(const QString& caption, const QString& startPath) = 0;
 
+    // False when nobody can answer (an unattended run): a window that waits for input, such as
+    // the login, must not be opened then.
+    virtual bool interactive() const { return true; }
+
     void warn(const QString& text) { ask(PromptIcon::Warning, text, PromptButtons::Ok); }
     void error(const QString& text) { ask(PromptIcon::Error, text, PromptButtons::Ok); }
     void info(const QString& text) { ask(PromptIcon::Information, text, PromptButtons::Ok); }
@@ -71,12 +75,14 @@ public:
     QString chooseOpenFile(const QString&, const QString&, const QString&) override;
     QString chooseSaveFile(const QString&, const QString&, const QString&) override;
     QString chooseFolder(const QString&, const QString&) override;
+    bool interactive() const override { return isInteractive; }
 
     // Answers given in order; when empty, defaultAnswer (or the first button) is given.
     QList<PromptAnswer> answers;
     bool hasDefault = false;
     PromptAnswer defaultAnswer = PromptAnswer::Ok;
     QStringList paths; // answers of the choosers, in order
+    bool isInteractive = true;
 
     QList<Shown> shown;
     QStringList texts() const;
@@ -106,4 +112,5 @@ public:
     QString chooseOpenFile(const QString&, const QString&, const QString&) override { return {}; }
     QString chooseSaveFile(const QString&, const QString&, const QString&) override { return {}; }
     QString chooseFolder(const QString&, const QString&) override { return {}; }
+    bool interactive() const override { return false; }
 };

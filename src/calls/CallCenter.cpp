@@ -50,7 +50,7 @@ QString zeroTime()
 
 CallCenter::CallCenter(TdmCmn& db, std::unique_ptr<SpeechEngine> engine, QObject* parent)
     : QObject(parent), m_db(db), m_supervisor(std::make_unique<MobileSupervisor>()),
-      m_speaker(std::move(engine))
+      m_speaker(std::move(engine)), m_masters(db)
 {
     qRegisterMetaType<TUpTable>();
     // A phone's ring: show the receiving phone, then queue the call.
@@ -66,6 +66,50 @@ CallCenter::CallCenter(TdmCmn& db, std::unique_ptr<SpeechEngine> engine, QObject
     });
     if (!m_journal.isEmpty())
         m_journalTimer.start(); // calls left from an earlier run
+
+    m_lan = std::make_unique<LanLink>();
+    connect(this, &CallCenter::lanTelMessage, m_lan.get(), &LanLink::UpdateTelIvent);
+    // A client: the server's calls are queued like the own phones' (read, not written).
+    connect(m_lan.get(), &LanLink::telReceived, this,
+            [this](const QString& telNo, const QString& logNo, int portNo) {
+                StartTelThread(telNo, logNo, QString(), portNo);
+            });
+    connect(m_lan.get(), &LanLink::refreshReceived, this,
+            [this](const TUpTable& request) { safeRefresh(request); });
+    // Calls whose message never arrived are listed, not announced.
+    connect(m_lan.get(), &LanLink::callsMissed, this,
+            [this](int) { safeRefresh(TUpTable::of({0})); });
+}
+
+void CallCenter::startLan()
+{
+    LanLink::Settings s;
+    if (gConfig.lanMode)
+        s.role = gConfig.clientRole ? LanLink::Role::Client : LanLink::Role::Server;
+    s.serverPort = static_cast<quint16>(gConfig.udpServerPort);
+    s.clientPort = static_cast<quint16>(gConfig.udpClientPort);
+    s.broadcastAddress = gConfig.udpBroadcastAddress;
+    m_lan->InitNMUDP(s);
+    m_lan->startCallWatch(
+        [this](int after) {
+            try {
+                return m_db.NewestLogNo(after);
+            } catch (...) {
+                // A connection the network broke is opened afresh by the next look.
+                try {
+                    m_db.disconnect();
+                } catch (...) {
+                }
+                throw;
+            }
+        },
+        [this] { return queuedCalls() == 0 && !m_processing && !refreshBusy; });
+}
+
+void CallCenter::refreshEverywhere(const TUpTable& request)
+{
+    safeRefresh(request);
+    m_lan->UpdateTelIvent(LanLink::othMessage(request));
 }
 
 CallCenter::~CallCenter() = default;

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "calls/CallJournal.h"
+#include "calls/LanLink.h"
 #include "calls/Speaker.h"
 #include "calls/TUpTable.h"
+#include "records/MasterCache.h"
 
 #include <QDateTime>
 #include <QObject>
@@ -39,8 +41,11 @@ public:
     ~CallCenter() override;
 
     MobileSupervisor& supervisor() { return *m_supervisor; }
+    LanLink& lan() { return *m_lan; }
     Speaker& speaker() { return m_speaker; }
     TdmCmn& db() { return m_db; }
+    // The master data the record windows choose from (built at start, refreshed on request).
+    MasterCache& masters() { return m_masters; }
 
     // The refresh flags shared with the main window's RefreshTables: an incoming call sets
     // refreshCancel and waits while refreshBusy is set.
@@ -77,6 +82,14 @@ public:
     // Runs before every call, after a reconnect, and every few seconds while calls wait.
     bool flushJournal();
     CallJournal& journal() { return m_journal; }
+
+    // ---- the office network
+    // Starts the network link for the configured role (start-up): a server sends, a client
+    // listens and watches the shared call log for calls it was not told of.
+    void startLan();
+    // Shared data changed here: this workstation's views refresh with these flags and, on a
+    // server, the other workstations are told to do the same.
+    void refreshEverywhere(const TUpTable& request);
 
     // ---- command messages (the command channel)
     void OnDemoActivate(quint32 dwData, const QByteArray& data);
@@ -121,10 +134,12 @@ private:
     TdmCmn& m_db;
     std::unique_ptr<MobileSupervisor> m_supervisor;
     Speaker m_speaker;
+    MasterCache m_masters;
     mutable std::mutex m_queueLock;
     std::deque<IncomingCall> m_queue;
     bool m_processing = false;
     CallJournal m_journal;
     QTimer m_journalTimer;
     bool m_flushing = false;
+    std::unique_ptr<LanLink> m_lan;
 };

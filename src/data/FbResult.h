@@ -35,6 +35,8 @@ public:
     QByteArray bytes(int row, const QString& column) const;
 
     void appendRow(QVariantList row) { m_rows.append(std::move(row)); }
+    // Removes every row for which drop(row) is true; the others keep their order.
+    template <typename Predicate> void removeRowsIf(Predicate drop) { m_rows.removeIf(drop); }
     const QVariantList& row(int row) const { return m_rows.at(row); }
 
 private:

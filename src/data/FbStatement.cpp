@@ -59,7 +59,7 @@ QTime decodeTime(ISC_TIME time)
 
 ISC_QUAD writeBlob(FbTransaction& tr, const QByteArray& data)
 {
-    FbStatus st;
+    FbStatus st(&tr.connection().codec());
     ISC_QUAD id{};
     FbRef<IBlob> blob(
         tr.connection().attachment()->createBlob(st.get(), tr.get(), &id, 0, nullptr));
@@ -77,7 +77,7 @@ ISC_QUAD writeBlob(FbTransaction& tr, const QByteArray& data)
 
 QByteArray readBlob(FbTransaction& tr, ISC_QUAD id)
 {
-    FbStatus st;
+    FbStatus st(&tr.connection().codec());
     FbRef<IBlob> blob(tr.connection().attachment()->openBlob(st.get(), tr.get(), &id, 0, nullptr));
     st.check();
     QByteArray data;
@@ -146,7 +146,7 @@ struct FbStatement::Input
 
 FbStatement::FbStatement(FbTransaction& transaction, const QString& sql) : m_sql(sql)
 {
-    FbStatus st;
+    FbStatus st(&transaction.connection().codec());
     const QByteArray text = transaction.connection().codec().encodeStatement(sql);
     m_statement.reset(transaction.connection().attachment()->prepare(
         st.get(), transaction.get(), static_cast<unsigned>(text.size()), text.constData(),
@@ -173,7 +173,7 @@ FbStatement::~FbStatement()
 
 void FbStatement::bind(FbTransaction& tr, const QVariantList& params)
 {
-    FbStatus st;
+    FbStatus st(&tr.connection().codec());
     const unsigned count = m_nativeInput->getCount(st.get());
     st.check();
     if (static_cast<unsigned>(params.size()) != count) {
@@ -327,7 +327,7 @@ void FbStatement::execute(FbTransaction& transaction, const QVariantList& params
         return;
     }
     bind(transaction, params);
-    FbStatus st;
+    FbStatus st(&transaction.connection().codec());
     std::vector<unsigned char> out;
     const unsigned outCount = m_output->getCount(st.get());
     if (outCount > 0)
@@ -341,7 +341,7 @@ void FbStatement::execute(FbTransaction& transaction, const QVariantList& params
 FbResult FbStatement::select(FbTransaction& transaction, const QVariantList& params)
 {
     bind(transaction, params);
-    FbStatus st;
+    FbStatus st(&transaction.connection().codec());
     IMessageMetadata* meta = m_output.get();
     const unsigned count = meta->getCount(st.get());
     st.check();
@@ -578,7 +578,7 @@ void FbStatement::fetch(FbTransaction& transaction, const QVariantList& params,
                         const std::function<void(const FbRowView&)>& onRow)
 {
     bind(transaction, params);
-    FbStatus st;
+    FbStatus st(&transaction.connection().codec());
     IMessageMetadata* meta = m_output.get();
     const unsigned count = meta->getCount(st.get());
     st.check();

@@ -68,3 +68,13 @@ void FbTextCodec::appendDecoded(QString& out, QByteArrayView bytes, unsigned cha
     else
         out.append(AnsiText::decodeStrict(bytes));
 }
+
+QString FbTextCodec::decodeMessageText(QByteArrayView bytes) const
+{
+    if (m_kind == Kind::Utf8)
+        return QString::fromUtf8(bytes);
+    const QString text = decode(bytes, kNone);
+    if (text.contains(QChar::ReplacementCharacter) && AnsiText::isUtf8(bytes))
+        return QString::fromUtf8(bytes);
+    return text;
+}

@@ -45,6 +45,10 @@ public:
     // storing something else.
     QString decode(QByteArrayView bytes, unsigned charset) const;
     void appendDecoded(QString& out, QByteArrayView bytes, unsigned charset) const;
+    // A text the engine quotes in a message: a value of the data or a piece of a statement
+    // in the attachment's encoding, or a name from the system tables (UTF-8). Read in the
+    // attachment's encoding where that is valid, else as UTF-8.
+    QString decodeMessageText(QByteArrayView bytes) const;
 
 private:
     bool cp932For(unsigned charset) const

@@ -48,7 +48,7 @@ void FbTransaction::commit()
 {
     if (!m_transaction)
         throw FbError(QStringLiteral("Transaction is not active"));
-    FbStatus st;
+    FbStatus st(&m_connection.codec());
     m_transaction->commit(st.get());
     st.check();
     m_transaction.forget();

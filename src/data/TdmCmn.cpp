@@ -162,10 +162,15 @@ void TdmCmn::setDatabaseName(const QString& path)
     m_databaseName = path;
 }
 
+QString TdmCmn::password()
+{
+    return gConfig.dbPassword.isEmpty() ? kPassword : gConfig.dbPassword;
+}
+
 void TdmCmn::connect()
 {
     if (!connected())
-        m_db.open(m_databaseName, kUser, kPassword);
+        m_db.open(m_databaseName, kUser, password());
 }
 
 void TdmCmn::disconnect()
@@ -330,6 +335,20 @@ int TdmCmn::GetGenId(const QString& generator)
     writeLog(QStringLiteral("TdmCmn.GetGenId"));
     // Taking a generator value is a write.
     return readGenId(connection().select(genIdSql(generator), {}, false));
+}
+
+int TdmCmn::NewestLogNo(int after)
+{
+    if (after < 0) {
+        const FbResult r =
+            query(QStringLiteral("select gen_id(SEQ_LOG_NO, 0) as N from RDB$DATABASE"));
+        return r.rowCount() > 0 ? r.toInt(0, QStringLiteral("N")) : 0;
+    }
+    const FbResult r =
+        query(QStringLiteral("select max(LOG_NO) as N from LOG where LOG_NO > ?"), {after});
+    if (r.rowCount() == 0 || r.isNull(0, QStringLiteral("N")))
+        return after;
+    return r.toInt(0, QStringLiteral("N"));
 }
 
 bool TdmCmn::GetTels(const QString& telNo, TTels& tels)

@@ -29,6 +29,8 @@ public:
     // Connection parameters of every attachment.
     static inline const QString kUser = QStringLiteral("SYSDBA");
     static inline const QString kPassword = QStringLiteral("blueotter");
+    // The password the program connects with: RIBBOTA_DB DB_PASSWORD, else kPassword.
+    static QString password();
 
     // On the configured database (gConfig.effectiveDbPath()).
     TdmCmn();
@@ -75,6 +77,10 @@ public:
 
     // ---- Lookups ----
     int GetGenId(const QString& generator);
+    // Read-only, for a workstation that follows the calls of another: the newest LOG_NO above
+    // `after` (after itself when there is none); with after < 0 the generator's current value.
+    // Reads the key index from `after` upwards, never the whole table.
+    int NewestLogNo(int after);
     bool GetTels(const QString& telNo, TTels& tels);
     bool GetCustTelNon(const QString& telNo, QString& custTelNon);
     bool GetCustData(const QString& custTelNon, TCust& cust);

@@ -3,6 +3,7 @@
 #include "devices/ECommError.h"
 #include "devices/TCommReceiveThread.h"
 #include "devices/TCommTransThread.h"
+#include "platform/PortDiagnosis.h"
 #include "platform/SerialDeviceMap.h"
 
 #include <QCoreApplication>
@@ -37,6 +38,16 @@ constexpr const char16_t* kBuffers = u"通信用ポートのバッファを準�
 [[noreturn]] void fail(const char16_t* message)
 {
     throw ECommError(QString::fromUtf16(message));
+}
+
+// The open failed: the fixed message, and on a second line what the user can do about it
+// (permissions, another program holding the device) when that is known.
+[[noreturn]] void failToOpen(const QString& path, int error)
+{
+    const QString why = PortDiagnosis::explain(path, error);
+    if (why.isEmpty())
+        fail(kCannotOpen);
+    throw ECommError(QString::fromUtf16(kCannotOpen) + QStringLiteral("\r\n") + why);
 }
 
 speed_t speedOf(int bitRate)
@@ -336,10 +347,12 @@ void TCommX::Open()
     UniqueFd fd(
         ::open(QFile::encodeName(path).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
     if (!fd.valid())
-        fail(kCannotOpen);
+        failToOpen(path, errno);
     // No sharing: one open per device, in this process and in any other that asks.
+    if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0)
+        failToOpen(path, errno);
     termios probe{};
-    if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0 || ::tcgetattr(fd.get(), &probe) != 0)
+    if (::tcgetattr(fd.get(), &probe) != 0)
         fail(kCannotOpen);
     ::ioctl(fd.get(), TIOCEXCL);
 

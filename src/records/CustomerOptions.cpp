@@ -3,6 +3,7 @@
 #include "data/FbResult.h"
 #include "data/SqlText.h"
 #include "data/TdmCmn.h"
+#include "records/MasterCache.h"
 
 CustomerLists CustomerLists::read(TdmCmn& db)
 {
@@ -38,6 +39,24 @@ CustomerLists CustomerLists::read(TdmCmn& db)
             continue;
         l.choiceIds[id - 1] << choices.text(r, QStringLiteral("DID"));
         l.choiceNames[id - 1] << choices.text(r, QStringLiteral("DNAME"));
+    }
+    return l;
+}
+
+CustomerLists CustomerLists::fromMasters(const MasterCache& m)
+{
+    CustomerLists l;
+    l.staffIds = m.staff().ids;
+    l.staffNames = m.staff().names;
+    for (int k = 0; k < kOptions; ++k) {
+        l.labels[k] = m.optionLabel(k + 1);
+        l.kinds[k] = m.optionKind(k + 1).trimmed().toLower();
+        l.choiceIds[k] = QStringList{QString()};
+        l.choiceNames[k] = QStringList{QString()};
+        if (const CodeList* c = m.optionChoices(k + 1)) {
+            l.choiceIds[k] = c->ids;
+            l.choiceNames[k] = c->names;
+        }
     }
     return l;
 }

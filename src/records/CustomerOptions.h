@@ -6,6 +6,7 @@
 #include <array>
 #include <optional>
 
+class MasterCache;
 class TdmCmn;
 
 // The twenty option fields of a customer as a customer page shows them: the label and kind of
@@ -29,6 +30,8 @@ struct CustomerLists
 
     // Reads the live staff, option items and choices from the database.
     static CustomerLists read(TdmCmn& db);
+    // A copy of the master cache's lists.
+    static CustomerLists fromMasters(const MasterCache& masters);
 };
 
 // What a value cell of an option grid holds: the text shown and, for kind "m", the choice ID.

@@ -63,6 +63,8 @@ private slots:
     void ifMissingCreatesConfiguredFile();
     void ifMissingLeavesExistingFile();
     void ifMissingIgnoresServerPath();
+    void sampleCustomerOnce_data();
+    void sampleCustomerOnce();
     void usageErrors_data();
     void usageErrors();
 
@@ -220,6 +222,51 @@ void TestMakeBaseDb::ifMissingIgnoresServerPath()
     QVERIFY(!QFileInfo::exists(AppPaths::defaultDbPath()));
 }
 
+// The demonstration's caller: one customer and the phone-book entry that names and reads it,
+// put in once, into a new file or one that lacks the number, never beside an entry of its own.
+void TestMakeBaseDb::sampleCustomerOnce_data()
+{
+    QTest::addColumn<bool>("fileFirst");
+    QTest::addColumn<QString>("ownEntry");
+    QTest::addColumn<QStringList>("callers");
+    QTest::newRow("new file") << false << "" << QStringList{"山田商店"};
+    QTest::newRow("existing file without the number") << true << "" << QStringList{"山田商店"};
+    QTest::newRow("number already in the phone book")
+        << true << "0312345678" << QStringList{"お得意様"};
+}
+
+void TestMakeBaseDb::sampleCustomerOnce()
+{
+    QFETCH(bool, fileFirst);
+    QFETCH(QString, ownEntry);
+    QFETCH(QStringList, callers);
+    const QString file = AppPaths::defaultDbPath();
+    if (fileFirst) {
+        QDir().mkpath(QFileInfo(file).absolutePath());
+        QCOMPARE(FreshDatabase::make(file), QString());
+        if (!ownEntry.isEmpty()) {
+            FbConnection db;
+            db.open(file, TdmCmn::kUser, TdmCmn::kPassword);
+            db.execute(QStringLiteral("insert into TELS (TEL_NO, CALLER) values ('%1', "
+                                      "'お得意様')")
+                           .arg(ownEntry));
+        }
+    }
+    for (int run = 0; run < 2; ++run) {
+        const Run r =
+            runTool({QStringLiteral("--if-missing"), QStringLiteral("--sample-customer")});
+        QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    }
+    QCOMPARE(rows(file, QStringLiteral("select CALLER from TELS where TEL_NO = '0312345678'")),
+             callers);
+    const bool added = callers == QStringList{QStringLiteral("山田商店")};
+    QCOMPARE(rows(file, QStringLiteral("select READ_NAME from TELS where CALLER = '山田商店'")),
+             added ? QStringList{QStringLiteral("やまだしょうてん")} : QStringList{});
+    QCOMPARE(rows(file, QStringLiteral("select CUST_NAME from CUSTOMER where CUST_TEL_NON = "
+                                       "'0312345678'")),
+             added ? QStringList{QStringLiteral("山田商店")} : QStringList{});
+}
+
 void TestMakeBaseDb::usageErrors_data()
 {
     QTest::addColumn<QStringList>("args");
@@ -227,6 +274,8 @@ void TestMakeBaseDb::usageErrors_data()
     QTest::newRow("path and --if-missing") << QStringList{"/tmp/x.fdb", "--if-missing"};
     QTest::newRow("unknown option") << QStringList{"/tmp/x.fdb", "--newest"};
     QTest::newRow("two paths") << QStringList{"/tmp/x.fdb", "/tmp/y.fdb"};
+    QTest::newRow("sample customer without --if-missing")
+        << QStringList{"/tmp/x.fdb", "--sample-customer"};
 }
 
 void TestMakeBaseDb::usageErrors()

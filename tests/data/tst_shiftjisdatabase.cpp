@@ -70,6 +70,8 @@ private slots:
     void backupValidates();
     void mixedColumnsRefused_data();
     void mixedColumnsRefused();
+    void errorsQuoteValuesAsWritten_data();
+    void errorsQuoteValuesAsWritten();
 
 private:
     std::unique_ptr<DataSandbox> m_box;
@@ -357,6 +359,49 @@ void TestShiftJisDatabase::mixedColumnsRefused()
         isqlBytes(file, QStringLiteral("SELECT 'TABLES=' || COUNT(*) FROM RDB$RELATIONS WHERE "
                                        "RDB$RELATION_NAME = 'ACCEPT_TYPE';"));
     QVERIFY2(out.contains("TABLES=0"), out.constData());
+}
+
+void TestShiftJisDatabase::errorsQuoteValuesAsWritten_data()
+{
+    QTest::addColumn<int>("layout");
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<bool>("twice");
+    QTest::addColumn<QString>("quoted");
+    const QString key = QStringLiteral("insert into USER_M (USERID, USERNM) values ('髙﨑ｶﾅ', "
+                                       "'ソ表')");
+    const QString convert = QStringLiteral("select cast('ソ表 ①' as integer) from RDB$DATABASE");
+    for (const auto& [kind, layout] :
+         {std::pair{"Shift-JIS", FreshDatabase::Layout::OldestShiftJis},
+          std::pair{"UTF8", FreshDatabase::Layout::Oldest}}) {
+        QTest::addRow("%s: key value", kind)
+            << static_cast<int>(layout) << key << true << QStringLiteral("髙﨑ｶﾅ");
+        QTest::addRow("%s: text that is no number", kind)
+            << static_cast<int>(layout) << convert << false << QStringLiteral("\"ソ表 ①\"");
+    }
+}
+
+void TestShiftJisDatabase::errorsQuoteValuesAsWritten()
+{
+    // The engine's message quotes the value in the bytes of the data: it reads as typed.
+    QFETCH(int, layout);
+    QFETCH(QString, sql);
+    QFETCH(bool, twice);
+    QFETCH(QString, quoted);
+    m_dm.reset();
+    const QString file = m_box->env().root() + QStringLiteral("/errors.fdb");
+    const QString why = FreshDatabase::make(file, static_cast<FreshDatabase::Layout>(layout));
+    QVERIFY2(why.isEmpty(), qPrintable(why));
+    FbConnection db;
+    db.open(file, TdmCmn::kUser, TdmCmn::kPassword);
+    if (twice)
+        db.execute(sql);
+    try {
+        db.select(sql, {}, false);
+        QFAIL("no error");
+    } catch (const FbError& e) {
+        QVERIFY2(e.message().contains(quoted), qPrintable(e.message()));
+        QVERIFY2(!e.message().contains(QChar::ReplacementCharacter), qPrintable(e.message()));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestShiftJisDatabase)

@@ -96,10 +96,14 @@ private Q_SLOTS:
         QVERIFY(!c.modemLinesSupported());
         QCOMPARE(openError(c), QStringLiteral("ポートは、すでにオープンされています"));
         QVERIFY(c.isOpen());
-        // No sharing: a second component cannot open the same device.
+        // No sharing: a second component cannot open the same device, and the message says
+        // that this program holds it (the same device set up twice).
         TCommX other;
         other.setPortNo(4);
-        QCOMPARE(openError(other), QStringLiteral("ポートをオープンできませんでした"));
+        QCOMPARE(openError(other),
+                 QStringLiteral("ポートをオープンできませんでした\r\nこのプログラムがすでにこの機器"
+                                "を使用しています。同じ機器が別のポート番号でも設定されていないか"
+                                "確認してください。"));
         QVERIFY(!other.isOpen());
 
         c.Close();

@@ -16,7 +16,9 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -226,6 +228,77 @@ private Q_SLOTS:
         w.lblDeviceManagerClick();
         QCOMPARE(row,
                  QStringList({"COM8", "（疑似端末）", "電話シミュレータなど", sim->devicePath()}));
+    }
+
+    // A USB phone behind COM1 (a sysfs tree as the kernel builds it for cdc_acm): the device
+    // window writes the udev rule that keeps ModemManager off it and shows the command that
+    // installs it, until the installed rule marks the phone.
+    void deviceWindowOffersTheModemManagerRule_data()
+    {
+        QTest::addColumn<QString>("configured");
+        QTest::addColumn<int>("chosen");
+        QTest::addColumn<bool>("offered");
+        QTest::newRow("configured phone") << "1" << -1 << true;
+        QTest::newRow("phone being chosen") << "" << 1 << true;
+        QTest::newRow("not a phone") << "" << -1 << false;
+    }
+    void deviceWindowOffersTheModemManagerRule()
+    {
+        QFETCH(QString, configured);
+        QFETCH(int, chosen);
+        QFETCH(bool, offered);
+        m_env->writeIni(QStringLiteral("[MOBILE]\nPORT_NO_S=\"") + configured +
+                        QStringLiteral("\"\n"));
+        m_env->loadAll();
+        SerialDevicePlaces places;
+        places.sysRoot = m_env->root() + QStringLiteral("/sys");
+        places.devRoot = m_env->root() + QStringLiteral("/dev");
+        places.udevRulesDir = m_env->root() + QStringLiteral("/rules.d");
+        const QString usb = places.sysRoot + QStringLiteral("/devices/pci0000:00/usb1/1-2");
+        const QString intf = usb + QStringLiteral("/1-2:1.1");
+        QDir().mkpath(intf);
+        QDir().mkpath(places.devRoot);
+        QDir().mkpath(places.udevRulesDir);
+        QDir().mkpath(places.sysRoot + QStringLiteral("/class/tty/ttyACM0"));
+        const auto write = [](const QString& path, const QByteArray& text) {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(text);
+        };
+        write(usb + QStringLiteral("/idVendor"), "04c5\n");
+        write(usb + QStringLiteral("/idProduct"), "1234\n");
+        write(usb + QStringLiteral("/manufacturer"), "Example Maker\n");
+        write(usb + QStringLiteral("/product"), "Phone F-01\n");
+        write(places.devRoot + QStringLiteral("/ttyACM0"), "");
+        QVERIFY(QFile::link(intf, places.sysRoot + QStringLiteral("/class/tty/ttyACM0/device")));
+
+        TfrmSerialDevices w(nullptr, chosen, places);
+        QCOMPARE(w.sgdDevices->item(0, 0)->text(), QStringLiteral("COM1"));
+        QCOMPARE(w.pnlUdev->isVisibleTo(&w), offered);
+        const QString proposal = AppPaths::dataDir() + QStringLiteral("/77-ribbota3-phones.rules");
+        QCOMPARE(QFileInfo::exists(proposal), offered);
+        if (!offered)
+            return;
+        QVERIFY(w.lblUdev->text().contains(QStringLiteral("管理者の権限が必要です")));
+        QVERIFY(w.edtUdevCommand->isVisibleTo(&w));
+        QCOMPARE(w.edtUdevCommand->text(),
+                 QStringLiteral("sudo install -m 0644 ") + proposal + QLatin1Char(' ') +
+                     places.udevRulesDir +
+                     QStringLiteral("/77-ribbota3-phones.rules && sudo udevadm control "
+                                    "--reload && sudo udevadm trigger --subsystem-match=tty "
+                                    "--action=add"));
+        QFile rule(proposal);
+        QVERIFY(rule.open(QIODevice::ReadOnly));
+        QVERIFY(rule.readAll().contains("ATTRS{idVendor}==\"04c5\", ATTRS{idProduct}==\"1234\", "
+                                        "ENV{ID_MM_DEVICE_IGNORE}=\"1\""));
+
+        // Once the administrator has installed it, the window says so.
+        QVERIFY(QFile::copy(proposal,
+                            places.udevRulesDir + QStringLiteral("/77-ribbota3-phones.rules")));
+        w.btnRefresh->click();
+        QVERIFY(w.pnlUdev->isVisibleTo(&w));
+        QVERIFY(!w.edtUdevCommand->isVisibleTo(&w));
+        QVERIFY(w.lblUdev->text().contains(QStringLiteral("対象から外してあります")));
     }
 
     void deleteRemovesTheSelectedPorts_data()

@@ -15,10 +15,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QNetworkDatagram>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableView>
 #include <QTimer>
+#include <QUdpSocket>
 #include <QtTest>
 
 namespace {
@@ -250,6 +252,27 @@ private Q_SLOTS:
             QStringLiteral("select TEL_MEMO from LOG where TEL_NO = '%1'").arg(memoOpensOn));
         QCOMPARE(memo.text(0, QStringLiteral("TEL_MEMO")), QStringLiteral("折り返し"));
         QVERIFY(!w.memoWindow()->memMemo->inputMethodHints().testFlag(Qt::ImhPreferLatin));
+    }
+
+    // On the server workstation, a saved memo tells the other workstations to reload the log.
+    void memoSavedIsSentToTheOtherWorkstations()
+    {
+        QUdpSocket listener;
+        QVERIFY(listener.bind(QHostAddress::LocalHost, 0));
+        MainWindowRig rig(QStringLiteral("[RIBBOTA_DB]\nLAN=1\n[UDP]\nBROADCAST_ADDRESS=127.0.0.1\n"
+                                         "SERVER_PORT=%1\nCLIENT_PORT=0\n")
+                              .arg(listener.localPort()));
+        addCall(*rig.db, QDateTime::currentDateTime(), QStringLiteral("0311110000"),
+                QStringLiteral("着信"));
+        TfrmMain w(*rig.center, {});
+        w.sgdLog->setCurrentIndex(w.logModel()->index(0, CallLog::ColMemo));
+        QTimer::singleShot(0, &w, [&w] {
+            w.memoWindow()->memMemo->setPlainText(QStringLiteral("見積送付済み"));
+            w.memoWindow()->btnOk->click();
+        });
+        w.btnMemoClick();
+        QTRY_VERIFY(listener.hasPendingDatagrams());
+        QCOMPARE(listener.receiveDatagram().data(), QByteArray("OTH100000000"));
     }
 
     void callButtonWithTwoPhonesOffersBoth()

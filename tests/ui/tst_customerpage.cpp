@@ -18,9 +18,11 @@
 #include "ui/main/TfrmMain.h"
 #include "ui/main/TfrmMemo.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDialog>
 #include <QFile>
 #include <QInputMethodEvent>
 #include <QLabel>
@@ -66,6 +68,23 @@ int rows(TdmCmn& db, const QString& sql)
 TfraCust* current(TfrmMain& w)
 {
     return w.custPages()->currentFrame();
+}
+
+// Closes the next modal window that opens (with Escape's answer) and returns its title.
+std::shared_ptr<QString> rejectNextDialog()
+{
+    auto title = std::make_shared<QString>();
+    auto* timer = new QTimer(qApp);
+    timer->setInterval(20);
+    QObject::connect(timer, &QTimer::timeout, [timer, title] {
+        if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            *title = d->windowTitle();
+            d->reject();
+            timer->deleteLater();
+        }
+    });
+    timer->start();
+    return title;
 }
 
 QString screenshotDir()
@@ -205,6 +224,7 @@ private Q_SLOTS:
                             QStringLiteral("発信者不明"), QStringLiteral("はっしんしゃふめい")});
         TfrmMain w(*rig.center, {}); // adds the option tables
         addOptions(*rig.db);
+        w.RefreshTables(TUpTable::of({3, 6, 7})); // as the master windows do
         rig.prompter.clear();
         w.resize(900, 700);
         w.custPages()->OpenCustTab(QString());
@@ -493,6 +513,7 @@ private Q_SLOTS:
         rig.db->InsertCustData(c);
         TfrmMain w(*rig.center, {});
         addOptions(*rig.db);
+        w.RefreshTables(TUpTable::of({6, 7}));
         w.custPages()->OpenCustTab(QStringLiteral("0311112222"));
         TfraCust* f = current(w);
         QCOMPARE(f->sgdOption10->cell(6), OptionCell{});
@@ -696,9 +717,14 @@ private Q_SLOTS:
         f->sgdLogDblClick(0, CallLog::ColMemo);
         QCOMPARE(memoShown, QStringLiteral("折り返し"));
         QCOMPARE(w.memoWindow()->memoLogNo, logNo);
+        // The number column and a related number open the phone book entry window.
+        auto tels = rejectNextDialog();
         f->sgdLogDblClick(0, CallLog::ColTelNo);
+        QCOMPARE(*tels, QStringLiteral("電話帳登録"));
         f->sgdLogDblClick(0, CallLog::ColAct);
+        tels = rejectNextDialog();
         f->sgdTelsDblClick(0);
+        QCOMPARE(*tels, QStringLiteral("電話帳登録"));
         QCOMPARE(memo.size(), 1);
         QCOMPARE(memo[0][0].toInt(), logNo);
         QCOMPARE(memo[0][1].toString(), QStringLiteral("折り返し"));

@@ -1,6 +1,8 @@
-// The program as a process: single instance, "/s" forwarding, SIGTERM shutdown.
+// The program as a process: single instance, "/s" forwarding, SIGTERM shutdown, the login at
+// start.
 #include "PhoneSimulator.h"
 #include "app/Lifecycle.h"
+#include "devices/MobileNames.h"
 #include "fixtures/TestEnv.h"
 #include "platform/AppPaths.h"
 
@@ -161,6 +163,99 @@ private Q_SLOTS:
             err.contains(QStringLiteral("PROMPT error: 'fast' は有効な整数値ではありません。")),
             qPrintable(err));
         QVERIFY(!readLog().contains(QStringLiteral("TfrmMain.FormCreate")));
+    }
+
+    // With the login required, nothing opens a phone before someone has logged in.
+    void loginAtStart_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<bool>("starts");
+        QTest::addColumn<QString>("logLine");
+        QTest::newRow("no parameters, nobody to answer")
+            << QStringList() << false << QStringLiteral("TfrmMain.LoginCheck begin");
+        QTest::newRow("administrator, empty password")
+            << QStringList{QStringLiteral("admin"), QString()} << true << QString();
+        QTest::newRow("wrong password") << QStringList{QStringLiteral("admin"), QStringLiteral("x")}
+                                        << false << QStringLiteral("reboot Halt");
+    }
+    void loginAtStart()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(bool, starts);
+        QFETCH(QString, logLine);
+        TestEnv env;
+        env.writeIni(QStringLiteral("[BASIC]\nLOGIN_AUTH=1\n[MOBILE]\nPORT_NO_S=\"1\"\n"));
+        makeDatabase();
+        // A phone with its name stored, so that no name window waits for an answer.
+        MobileNames::write(QStringLiteral("09012345678"), QStringLiteral("本店"),
+                           QStringLiteral("ほんてん"));
+        PhoneSimulator phone(PhoneSimulator::Options{1, QStringLiteral("09012345678"), true});
+        QString why;
+        QVERIFY2(phone.start(&why), qPrintable(why));
+
+        QProcess p;
+        start(p, args);
+        if (starts) {
+            QTRY_VERIFY_WITH_TIMEOUT(phone.commandsReceived().contains(QStringLiteral("AT+CLIP=1")),
+                                     30000);
+            QCOMPARE(p.state(), QProcess::Running);
+            p.terminate();
+            QVERIFY(p.waitForFinished(30000));
+            QVERIFY(!QString::fromUtf8(p.readAllStandardError())
+                         .contains(QStringLiteral("ユーザIDかパスワードが無効です。")));
+            return;
+        }
+        QVERIFY(p.waitForFinished(30000));
+        QCOMPARE(p.exitCode(), 1);
+        const QString err = QString::fromUtf8(p.readAllStandardError());
+        QVERIFY2(err.contains(QStringLiteral("PROMPT warning: ユーザIDかパスワードが無効です。"
+                                             "もしくは有効期限が過ぎています。")),
+                 qPrintable(err));
+        const QString log = readLog();
+        QVERIFY(log.contains(logLine));
+        QVERIFY(!log.contains(QStringLiteral("TfrmMain.FormShow")));
+        QVERIFY(!phone.commandsReceived().contains(QStringLiteral("AT+CLIP=1")));
+        QVERIFY(phone.commandsReceived().isEmpty());
+    }
+
+    // A phone whose name nobody stored yet does not stop an unattended start.
+    void unattendedStartWithAnUnnamedPhone()
+    {
+        TestEnv env;
+        env.writeIni(QStringLiteral("[MOBILE]\nPORT_NO_S=\"1\"\n"));
+        makeDatabase();
+        PhoneSimulator phone(PhoneSimulator::Options{1, QStringLiteral("09012345678"), true});
+        QVERIFY(phone.start());
+        QProcess p;
+        start(p, {});
+        QTRY_VERIFY_WITH_TIMEOUT(readLog().contains(QStringLiteral("TfrmMain.FormShow")), 30000);
+        QVERIFY(readLog().contains(QStringLiteral("phone name window not shown, unattended")));
+        p.terminate();
+        QVERIFY(p.waitForFinished(30000));
+    }
+
+    // SIGTERM while a start-up window waits for an answer (the first start's question, then
+    // the login) ends the program; no phone was opened.
+    void signalWhileAStartUpWindowWaits()
+    {
+        TestEnv env;
+        env.writeIni(QStringLiteral("[BASIC]\nLOGIN_AUTH=1\n[MOBILE]\nPORT_NO_S=\"1\"\n"));
+        makeDatabase();
+        PhoneSimulator phone(PhoneSimulator::Options{1, QStringLiteral("09012345678"), true});
+        QVERIFY(phone.start());
+        QProcess p;
+        QProcessEnvironment e = environment();
+        e.remove(QStringLiteral("RIBBOTA3_NONINTERACTIVE")); // the window opens and waits
+        p.setProcessEnvironment(e);
+        p.setProgram(program());
+        p.start();
+        QTRY_VERIFY_WITH_TIMEOUT(readLog().contains(QStringLiteral("TfrmMain.InitTables")), 30000);
+        QTest::qWait(1500);
+        ::kill(static_cast<pid_t>(p.processId()), SIGTERM);
+        QVERIFY(p.waitForFinished(15000));
+        QCOMPARE(p.exitCode(), 0);
+        QVERIFY(!readLog().contains(QStringLiteral("TfrmMain.FormShow")));
+        QVERIFY(!phone.commandsReceived().contains(QStringLiteral("AT+CLIP=1")));
     }
 };
 

@@ -1,9 +1,9 @@
 #include "DataGenerator.h"
 
-#include "KanaForms.h"
 #include "data/FbConnection.h"
 #include "data/FbStatement.h"
 #include "data/FbTransaction.h"
+#include "records/KanaForms.h"
 
 #include <QElapsedTimer>
 #include <algorithm>
@@ -161,6 +161,22 @@ void DataGenerator::report(const QString& what, qint64 done, qint64 total)
 {
     if (m_progress && (done == total || done % 50000 == 0))
         m_progress(QStringLiteral("%1 %2/%3").arg(what).arg(done).arg(total));
+}
+
+QList<QPair<QString, QString>> DataGenerator::allNames()
+{
+    QList<QPair<QString, QString>> out;
+    for (const Name& fam : kFamily) {
+        for (const Name& giv : kGiven)
+            out.append({str(fam.kanji) + QStringLiteral("　") + str(giv.kanji),
+                        str(fam.reading) + QStringLiteral("　") + str(giv.reading)});
+        for (const Name& kind : kBusiness) {
+            out.append({str(fam.kanji) + str(kind.kanji), str(fam.reading) + str(kind.reading)});
+            out.append({QStringLiteral("株式会社") + str(fam.kanji) + str(kind.kanji),
+                        str(fam.reading) + str(kind.reading)});
+        }
+    }
+    return out;
 }
 
 qint64 DataGenerator::generatorValue(const QString& name)

@@ -34,6 +34,10 @@ public:
 
     void run();
 
+    // Every customer name the generator can make, with its reading in hiragana: family and
+    // given name ("山田　太郎", "やまだ　たろう") and businesses, with and without "株式会社".
+    static QList<QPair<QString, QString>> allNames();
+
 private:
     struct Customer
     {

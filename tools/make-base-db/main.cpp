@@ -8,11 +8,15 @@
 //   make-base-db --if-missing
 //       creates the configured database file (ribbota3.ini, RIBBOTA_DB DB_PATH, or the
 //       default file in the common folder) when it does not exist yet; does nothing for a
-//       server path ("host:path").
+//       server path ("host:path");
+//   make-base-db --if-missing --sample-customer
+//       and puts one sample customer with its phone-book entry (0312345678) into it unless the
+//       phone book has that number already (the demonstration's caller).
 
 #include "app/AnsiText.h"
 #include "app/Config.h"
 #include "app/Errors.h"
+#include "app/Globals.h"
 #include "data/BaseDatabase.h"
 #include "data/DbPath.h"
 #include "data/TdmCmn.h"
@@ -35,7 +39,43 @@ void usage(QTextStream& err)
            "  --without-zip  郵便番号テーブル (POST_M, CITY_M, PREF_M) なし\n"
            "  --encoding     utf8 (既定) または sjis: 旧版と同じ文字コード NONE の\n"
            "                 データベースに、Shift-JIS の顧客・電話帳・本日の通話を数件入れる\n"
-           "  --if-missing   設定されたデータベースファイルがなければ作成する\n";
+           "  --if-missing   設定されたデータベースファイルがなければ作成する\n"
+           "  --sample-customer  (--if-missing と共に) デモ用の顧客と電話帳を 1 件入れる\n";
+}
+
+// The demonstration's caller: a customer and the phone-book entry that names and reads it.
+int addSampleCustomer(const QString& path, QTextStream& out, QTextStream& err)
+{
+    const QString number = QStringLiteral("0312345678");
+    try {
+        // The data module writes the operation log, as the program does.
+        initProcessGlobals();
+        createFolders();
+        TdmCmn db(path);
+        TTels existing;
+        if (db.GetTels(number, existing))
+            return 0;
+        TCust cust;
+        cust.CUST_TEL = QStringLiteral("03-1234-5678");
+        cust.CUST_TEL_NON = number;
+        cust.CUST_NAME = QStringLiteral("山田商店");
+        cust.CUST_KANA = QStringLiteral("ヤマダショウテン");
+        cust.ZIP_CD = QStringLiteral("100-0001");
+        cust.ADDRESS = QStringLiteral("東京都千代田区千代田1-1");
+        cust.OTHERS = QStringLiteral("デモ用のサンプル顧客です。");
+        db.InsertCustData(cust);
+        TTels tels;
+        tels.TEL_NO = number;
+        tels.CUST_TEL_NON = number;
+        tels.CALLER = cust.CUST_NAME;
+        tels.READ_NAME = QStringLiteral("やまだしょうてん");
+        db.InsertTels(tels);
+        out << "サンプル顧客を登録しました: " << cust.CUST_NAME << " " << cust.CUST_TEL << "\n";
+        return 0;
+    } catch (const RibbotaError& e) {
+        err << "サンプル顧客を登録できませんでした: " << path << "\n" << e.message() << "\n";
+        return 1;
+    }
 }
 
 // Rows as an older edition stored them: Shift-JIS bytes in columns of character set NONE.
@@ -112,6 +152,7 @@ int main(int argc, char** argv)
     BaseDatabase::Options options;
     bool ifMissing = false;
     bool expectEncoding = false;
+    bool sampleCustomer = false;
     QString path;
     for (const QString& a : args) {
         if (a == QLatin1String("--oldest")) {
@@ -129,6 +170,8 @@ int main(int argc, char** argv)
             continue;
         } else if (a == QLatin1String("--if-missing")) {
             ifMissing = true;
+        } else if (a == QLatin1String("--sample-customer")) {
+            sampleCustomer = true;
         } else if (a == QLatin1String("-h") || a == QLatin1String("--help")) {
             usage(out);
             return 0;
@@ -140,7 +183,8 @@ int main(int argc, char** argv)
         }
         expectEncoding = false;
     }
-    if (expectEncoding || ifMissing == !path.isEmpty() || (ifMissing && options.shiftJis)) {
+    if (expectEncoding || ifMissing == !path.isEmpty() || (ifMissing && options.shiftJis) ||
+        (sampleCustomer && !ifMissing)) {
         usage(err);
         return 2;
     }
@@ -154,8 +198,9 @@ int main(int argc, char** argv)
             if (DbPath::isRemote(configured))
                 return 0; // the server's file is made where the server runs
             path = QDir::fromNativeSeparators(configured);
-            if (QFileInfo::exists(path))
-                return 0;
+            if (QFileInfo::exists(path)) {
+                return sampleCustomer ? addSampleCustomer(path, out, err) : 0;
+            }
             const QString folder = QFileInfo(path).absolutePath();
             if (!QDir().mkpath(folder)) {
                 err << "フォルダを作成できません: " << folder << "\n";
@@ -169,7 +214,7 @@ int main(int argc, char** argv)
         if (options.shiftJis)
             writeShiftJisRows(path);
         out << "データベースを作成しました: " << path << "\n";
-        return 0;
+        return sampleCustomer ? addSampleCustomer(path, out, err) : 0;
     } catch (const RibbotaError& e) {
         err << "データベースを作成できませんでした: " << path << "\n" << e.message() << "\n";
         return 1;

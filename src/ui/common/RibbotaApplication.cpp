@@ -5,6 +5,7 @@
 
 #include <QFont>
 #include <QFontDatabase>
+#include <QIcon>
 #include <QLocale>
 
 RibbotaApplication::RibbotaApplication(int& argc, char** argv) : QApplication(argc, argv)
@@ -12,10 +13,25 @@ RibbotaApplication::RibbotaApplication(int& argc, char** argv) : QApplication(ar
     setApplicationName(QStringLiteral("ribbota3"));
     setApplicationDisplayName(QStringLiteral("リボタ３"));
     setOrganizationName(QStringLiteral("kanterra"));
+    // The desktop matches the windows to the menu entry ribbota3.desktop by this name.
+    setDesktopFileName(QStringLiteral("ribbota3"));
+    setWindowIcon(appIcon());
     setQuitOnLastWindowClosed(false);
     // Dates and day names in Japanese, whatever the machine's locale.
     QLocale::setDefault(QLocale(QLocale::Japanese, QLocale::Japan));
     applyJapaneseFont();
+}
+
+QIcon RibbotaApplication::appIcon()
+{
+    QIcon icon;
+    for (int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
+        const QString n = QString::number(size);
+        icon.addFile(QStringLiteral(":/icons/") + n + QLatin1Char('x') + n +
+                         QStringLiteral("/apps/ribbota3.png"),
+                     QSize(size, size));
+    }
+    return icon;
 }
 
 void RibbotaApplication::applyJapaneseFont()

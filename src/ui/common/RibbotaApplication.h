@@ -1,9 +1,10 @@
 #pragma once
 
 #include <QApplication>
+#include <QIcon>
 
-// The application object: title "リボタ３", the Japanese UI font, and the application-wide
-// exception handler around every event delivery.
+// The application object: title "リボタ３", the program's icon, the Japanese UI font, and the
+// application-wide exception handler around every event delivery.
 class RibbotaApplication : public QApplication
 {
     Q_OBJECT
@@ -14,4 +15,6 @@ public:
 
     // Sets the Japanese UI font (IPA P Gothic when installed).
     static void applyJapaneseFont();
+    // The program's icon in every size it is drawn in.
+    static QIcon appIcon();
 };

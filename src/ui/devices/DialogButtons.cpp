@@ -6,10 +6,11 @@
 
 namespace DialogButtons {
 
-void addOkCancel(QDialog* dialog, QBoxLayout* layout, QPushButton** ok, QPushButton** cancel)
+void addOkCancel(QDialog* dialog, QBoxLayout* layout, QPushButton** ok, QPushButton** cancel,
+                 const QString& okText, const QString& cancelText)
 {
-    *ok = new QPushButton(QStringLiteral("OK"), dialog);
-    *cancel = new QPushButton(QStringLiteral("キャンセル"), dialog);
+    *ok = new QPushButton(okText, dialog);
+    *cancel = new QPushButton(cancelText, dialog);
     (*ok)->setAutoDefault(false);
     (*cancel)->setAutoDefault(false);
     auto* row = new QHBoxLayout;

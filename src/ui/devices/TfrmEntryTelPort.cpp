@@ -103,7 +103,8 @@ void TfrmEntryTelPort::lblDeviceManagerClick()
 {
     writeLog(QStringLiteral("TfrmEntryTelPort.lblDeviceManagerClick"));
     try {
-        TfrmSerialDevices list(this);
+        const QString port = selectedPort();
+        TfrmSerialDevices list(this, port.isEmpty() ? -1 : SerialDeviceMap::comNumber(port));
         list.exec();
     } catch (const std::exception&) {
         prompter().warn(QStringLiteral("プログラムの起動に失敗しました。"));

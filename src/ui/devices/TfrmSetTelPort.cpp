@@ -108,6 +108,11 @@ void TfrmSetTelPort::hideEvent(QHideEvent* event)
 
 void TfrmSetTelPort::askPhoneName(const QString& telNo)
 {
+    // Nobody can answer an unattended run: the phone keeps its number as its name.
+    if (!prompter().interactive()) {
+        writeLog(QStringLiteral("phone name window not shown, unattended: ") + telNo);
+        return;
+    }
     // At start-up this window is hidden: the main window carries the name window then.
     TfrmMobileName dlg(telNo, isVisible() ? this : parentWidget());
     dlg.exec();

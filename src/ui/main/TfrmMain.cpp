@@ -13,6 +13,7 @@
 #include "devices/MobileSupervisor.h"
 #include "devices/TTellAccess.h"
 #include "platform/AppPaths.h"
+#include "platform/DesktopNotifier.h"
 #include "platform/OsInfo.h"
 #include "records/CustomerOptions.h"
 #include "ui/customers/CustPages.h"
@@ -21,6 +22,10 @@
 #include "ui/main/LogGridModel.h"
 #include "ui/main/PageTabBar.h"
 #include "ui/main/TfrmMemo.h"
+#include "ui/phonebook/PhoneBookLauncher.h"
+#include "ui/phonebook/TfrmSearch.h"
+#include "ui/records/MasterMenu.h"
+#include "ui/records/TfrmLogin.h"
 
 #include <QAction>
 #include <QApplication>
@@ -87,7 +92,7 @@ TfrmMain::TfrmMain(CallCenter& center, const QStringList& args, QWidget* parent)
                   EndJouchu();
           });
           step("speech release", [this] { m_center.speaker().release(); });
-          skipStep(0, "free the master-data caches");
+          step("free the master-data caches", [this] { m_center.masters().clear(); });
           step("log clean-up", [] { OpLog::cleanUp(100); });
       })
 {
@@ -196,8 +201,9 @@ void TfrmMain::buildLayout()
     PageMenu->addTab(basic, QStringLiteral("基本"));
     PageMenu->addTab(maint, QStringLiteral("保守"));
     PopMaster = new QMenu(this);
-    for (const char16_t* t : {u"担当者登録", u"対応区分登録", u"対応結果登録", u"顧客補足登録"})
-        PopMaster->addAction(QString::fromUtf16(t));
+    m_masterMenu = new MasterMenu(m_center, PopMaster, this);
+    // A master window's changes reach this workstation's caches and the other workstations.
+    connect(m_masterMenu, &MasterMenu::refreshRequested, &m_center, &CallCenter::refreshEverywhere);
     btnMaster->setMenu(PopMaster);
     btnClose->setToolTip(kHintHide);
     btnClose2->setToolTip(kHintHide);
@@ -298,6 +304,11 @@ void TfrmMain::buildLayout()
 
     MobileTimer = m_center.supervisor().MobileTimer();
     m_memo = new TfrmMemo(this);
+    m_phoneBook = new PhoneBookLauncher(m_center.db(), m_center.speaker(), this);
+    connect(m_phoneBook, &PhoneBookLauncher::phoneBookChanged, this,
+            [this] { m_center.refreshEverywhere(TUpTable::of({1})); });
+    connect(m_phoneBook, &PhoneBookLauncher::customerPageRequested, this,
+            [this](const QString& custTelNon) { m_custPages->OpenCustTab(custTelNon); });
     PopCallCom = new QMenu(this);
     m_blinkTimer = new QTimer(this);
     m_blinkTimer->setInterval(400);
@@ -342,6 +353,7 @@ void TfrmMain::buildLayout()
             [this](const QModelIndex& i) { sgdLogDblClick(i.row(), i.column()); });
     connect(btnMemo, &QPushButton::clicked, this, [this] { btnMemoClick(); });
     connect(btnCall, &QPushButton::clicked, this, [this] { btnCallClick(); });
+    connect(btnTelBook, &QPushButton::clicked, this, [this] { btnTelBookClick(); });
     connect(btnRecorderSet, &QPushButton::clicked, this, [this] { btnRecorderSetClick(); });
     connect(edtCall, &QLineEdit::editingFinished, this, [this] { edtCallExit(); });
     connect(PageMain, &QTabWidget::currentChanged, this, [this](int index) {
@@ -353,17 +365,24 @@ void TfrmMain::buildLayout()
     });
     connect(btnCustInfo, &QPushButton::clicked, this, [this] { btnCustInfoClick(); });
     m_custPages = new CustPages(
-        *PageMain, m_center.db(), [this] { return CustomerLists::read(m_center.db()); }, this);
+        *PageMain, m_center.db(), [this] { return CustomerLists::fromMasters(m_center.masters()); },
+        this);
     connect(pageTabs, &PageTabBar::closeRequested, m_custPages, &CustPages::closePage);
     connect(m_custPages, &CustPages::refreshRequested, this, &TfrmMain::RefreshTables);
     connect(m_custPages, &CustPages::memoRequested, this,
             [this](int logNo, const QString& memo) { editMemo(logNo, memo); });
     connect(m_custPages, &CustPages::callHistoryShown, this,
             [this](bool shown) { btnMemo->setEnabled(shown && m_custPages->currentFrame()); });
-    connect(m_custPages, &CustPages::searchRequested, this,
-            [this] { skipStep(0, "customer search window"); });
+    connect(m_custPages, &CustPages::searchRequested, this, [this] {
+        TfrmSearch search(SearchDefinition::kCustomers, m_center.db(), this);
+        if (search.exec() != QDialog::Accepted || search.currentRow().value(0).isEmpty())
+            return;
+        edtCall->clear();
+        pnlCallName->clear();
+        m_custPages->OpenCustTab(search.currentRow().value(0));
+    });
     connect(m_custPages, &CustPages::phoneBookRequested, this,
-            [this] { skipStep(0, "phone-book entry window"); });
+            [this](const QString& telNo) { openTelBook(telNo); });
     connect(m_custPages, &CustPages::receptionRequested, this,
             [this] { skipStep(0, "reception record tabs"); });
     connect(m_custPages, &CustPages::receptionCommand, this,
@@ -468,7 +487,7 @@ void TfrmMain::FormCreate(const QStringList& args)
             m_center.speaker().createSpeechEngine();
     });
     // 13-14. UDP component, linked-program menu.
-    skipStep(13, "UDP component");
+    step(13, [this] { m_center.startLan(); });
     skipStep(14, "linked-program menu");
     // 15. The buttons of "基本" are laid out in their final order by buildLayout().
     // 16. The port window and the hints of the phone buttons.
@@ -504,7 +523,8 @@ void TfrmMain::FormCreate(const QStringList& args)
     }
     // 22. Reception tab.
     PageMain->setTabVisible(PageMain->indexOf(tabAccept), gConfig.useAccept);
-    skipStep(22, "master-data caches, reception grid");
+    step(22, [this] { m_center.masters().buildAll(); });
+    skipStep(22, "reception grid");
     // 23. Banner.
     step(23, [this] {
         if (QFileInfo::exists(AppPaths::bannerPath())) {
@@ -525,8 +545,14 @@ bool TfrmMain::loginAtStart(const QStringList& args)
 {
     const auto cred = Lifecycle::startCredentials(args);
     if (!cred) {
-        skipStep(10, "interactive login");
-        return true;
+        if (TfrmLogin::LoginCheck(m_center.db(), gLoginUser, this))
+            return true;
+        try {
+            m_center.db().disconnect();
+        } catch (const std::exception&) {
+            // Closed all the same; the program ends next.
+        }
+        return false;
     }
     if (m_center.db().CheckUser(cred->userId, cred->password, gLoginUser)) {
         QThread::msleep(1000);
@@ -541,7 +567,7 @@ bool TfrmMain::loginAtStart(const QStringList& args)
 void TfrmMain::connectCallCenter()
 {
     CallCenter* c = &m_center;
-    c->isWindowVisible = [this] { return isVisible(); };
+    c->isWindowVisible = [this] { return isVisible() && !isMinimized(); };
     connect(c, &CallCenter::refreshRequested, this, &TfrmMain::RefreshTables);
     connect(c, &CallCenter::dateToToday, this, [this] {
         const QSignalBlocker block(DateTimePicker1);
@@ -666,15 +692,22 @@ void TfrmMain::RefreshTables(const TUpTable& r)
         if (cancelled())
             return;
     }
+    if (r.flags[2])
+        skipStep(0, "reception records");
     if (r.flags[2] || r.flags[3] || r.flags[4] || r.flags[5]) {
-        skipStep(0, "reception records and staff caches");
+        TUpTable staffAndCodes = r;
+        staffAndCodes.flags[6] = staffAndCodes.flags[7] = false;
+        m_center.masters().refresh(staffAndCodes);
         if (gConfig.useAccept)
             m_custPages->refreshAccept(r.custNo);
         if (cancelled())
             return;
     }
     if (r.flags[6] || r.flags[7]) {
-        skipStep(0, "option caches");
+        TUpTable options;
+        options.flags[6] = r.flags[6];
+        options.flags[7] = r.flags[7];
+        m_center.masters().refresh(options);
         if (cancelled())
             return;
     }
@@ -736,7 +769,8 @@ void TfrmMain::sgdLogDblClick(int row, int column)
         btnMemoClick();
         break;
     case CallLog::ColTelNo:
-        skipStep(0, "phone-book entry window");
+        openTelBook(m_logModel->cell(row, CallLog::ColTelNo));
+        edtCall->setFocus();
         break;
     case CallLog::ColCaller:
         btnCustInfoClick();
@@ -771,7 +805,20 @@ void TfrmMain::editMemo(int logNo, const QString& memo)
     if (m_memo->exec() != QDialog::Accepted)
         return;
     m_center.db().UpdateTelMemo(logNo, m_memo->text());
-    RefreshTables(TUpTable::of({0}));
+    m_center.refreshEverywhere(TUpTable::of({0}));
+}
+
+void TfrmMain::btnTelBookClick()
+{
+    writeLog(QStringLiteral("TfrmMain.btnTelBookClick"));
+    openTelBook(edtCall->text());
+}
+
+void TfrmMain::openTelBook(const QString& telNo)
+{
+    const TfrmTels::Outcome out = m_phoneBook->open(telNo);
+    edtCall->setText(out.tels.TEL_NO);
+    pnlCallName->setText(out.tels.CALLER);
 }
 
 void TfrmMain::btnCustInfoClick()
@@ -985,9 +1032,28 @@ void TfrmMain::CreateTaskBarIcon()
 void TfrmMain::ShowHelpBalloon(const QString& text)
 {
     writeLog(QStringLiteral("TfrmMain.ShowHelpBalloon"));
-    if (m_tray)
+    if (m_tray && QSystemTrayIcon::isSystemTrayAvailable())
         m_tray->showMessage(QStringLiteral("着信"), text.left(255), QSystemTrayIcon::Information,
                             10000);
+    else
+        desktopNotifier()->notify(QStringLiteral("着信"), text.left(255), 10000);
+}
+
+DesktopNotifier* TfrmMain::desktopNotifier()
+{
+    // Desktops without a notification area: the desktop's notification service carries the
+    // message, a click on it shows the window, and without a service the window comes up.
+    if (!m_notifier) {
+        m_notifier = new DesktopNotifier(this);
+        m_notifier->setObjectName(QStringLiteral("desktopNotifier"));
+        connect(m_notifier, &DesktopNotifier::activated, this, &TfrmMain::Open1Click);
+        connect(m_notifier, &DesktopNotifier::failed, this, [this](const QString& reason) {
+            writeLog(QStringLiteral("TfrmMain.ShowHelpBalloon desktop notification failed: ") +
+                     reason);
+            Open1Click();
+        });
+    }
+    return m_notifier;
 }
 
 void TfrmMain::DeleteTaskBarIcon()

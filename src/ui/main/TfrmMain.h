@@ -12,7 +12,9 @@
 class CallCenter;
 class CustPages;
 class LogGridModel;
+class MasterMenu;
 class PageTabBar;
+class PhoneBookLauncher;
 class TfrmMemo;
 class TfrmSetTelPort;
 class QAction;
@@ -23,6 +25,7 @@ class QLabel;
 class QLineEdit;
 class QMenu;
 class QPushButton;
+class DesktopNotifier;
 class QTabWidget;
 class QTableView;
 class QTimer;
@@ -96,6 +99,10 @@ public:
     void editMemo(int logNo, const QString& memo);
     // "顧客情報(&I)": the customer page of the number in the call line.
     void btnCustInfoClick();
+    // "電話帳(&T)" and the call log's number: the phone book entry window on a number; its
+    // number and name come back into the call line.
+    void btnTelBookClick();
+    void openTelBook(const QString& telNo);
     void edtCallExit();
     // The blink of the caller-name panel after a call (about 3.6 s, the window stays usable).
     void TelBringProc();
@@ -109,7 +116,9 @@ public:
     LogGridModel* logModel() const { return m_logModel; }
     TfrmMemo* memoWindow() const { return m_memo; }
     CustPages* custPages() const { return m_custPages; }
+    PhoneBookLauncher* phoneBook() const { return m_phoneBook; }
     TfrmSetTelPort* portWindow() const { return m_setTelPort; }
+    MasterMenu* masterMenu() const { return m_masterMenu; }
 
     // Widgets other parts of the program and the tests reach.
     QLabel* ImgTitle = nullptr;
@@ -178,6 +187,7 @@ private:
     void updateLogMenu();
     void hideToTray();
     void explainNoTray();
+    DesktopNotifier* desktopNotifier();
     void skipStep(int step, const char* what);
     void abortStartup();
     void setCloseButtons(const QString& caption, const QString& hint, bool withMenu);
@@ -201,11 +211,14 @@ private:
     int m_lastSysCommand = 0;
     int m_minTrackWidth = kDesignWidth;
     QSystemTrayIcon* m_tray = nullptr;
+    DesktopNotifier* m_notifier = nullptr;
     CallCenter& m_center;
     LogGridModel* m_logModel = nullptr;
     TfrmMemo* m_memo = nullptr;
     CustPages* m_custPages = nullptr;
+    PhoneBookLauncher* m_phoneBook = nullptr;
     TfrmSetTelPort* m_setTelPort = nullptr;
+    MasterMenu* m_masterMenu = nullptr;
     QTimer* m_blinkTimer = nullptr;
     int m_blinkStep = 0;
     QTimer* m_titleBlinkTimer = nullptr;

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "data/FbResult.h"
+#include "records/SearchDefinition.h"
+
+#include <QDialog>
+#include <functional>
+
+class TdmCmn;
+class QComboBox;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QSortFilterProxyModel;
+class QStandardItemModel;
+class QTableView;
+
+// The search window that picks one row: a phone book entry (mode 0), an external link (1), a
+// customer of the program's database (2) or of the linked customer database (3). It runs
+// the statements of SearchDefinition; the grid sorts by the column whose header is clicked.
+// On OK the caller reads the cells of the current row with currentRow().
+class TextSearch;
+
+class TfrmSearch : public QDialog
+{
+    Q_OBJECT
+public:
+    // Runs a statement of the window and returns its rows.
+    using Runner = std::function<FbResult(const QString& sql)>;
+
+    // Modes 0 to 2 search the program's database.
+    TfrmSearch(int mode, TdmCmn& db, QWidget* parent = nullptr);
+    // Any mode on the database the runner reaches (mode 3: the linked customer database).
+    TfrmSearch(int mode, Runner runner, QWidget* parent = nullptr);
+    ~TfrmSearch() override;
+
+    int mode() const { return m_def.mode; }
+    const SearchDefinition& definition() const { return m_def; }
+
+    // The cells of the current row in the order of the mode's columns (empty texts when the
+    // result was empty).
+    QStringList currentRow() const;
+
+    void btnSearchClick();
+    void done(int result) override;
+
+    QComboBox* cbxItem = nullptr;
+    QLineEdit* edtVal = nullptr;
+    QRadioButton* rbLeft = nullptr;
+    QRadioButton* rbPart = nullptr;
+    QPushButton* btnSearch = nullptr;
+    QPushButton* btnOk = nullptr;
+    QPushButton* btnCancel = nullptr;
+    QTableView* DBGrid1 = nullptr;
+    QStandardItemModel* model = nullptr;
+    QSortFilterProxyModel* proxy = nullptr;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void build();
+    void restore();
+    void cbxItemChange();
+    void fill(const QString& sql, const TextSearch* recheck = nullptr, const QString& column = {});
+    void storePlacement();
+
+    SearchDefinition m_def;
+    Runner m_run;
+    // The program's database: its codec decides whether the engine's matches are rechecked
+    // on the decoded text (a database kept in Shift-JIS compares bytes).
+    TdmCmn* m_db = nullptr;
+};
