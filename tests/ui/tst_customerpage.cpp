@@ -332,6 +332,9 @@ private Q_SLOTS:
         QCOMPARE(tels.CALLER, QStringLiteral("オブライエン商会 O'Brien"));
         QCOMPARE(tels.READ_NAME, QStringLiteral("オブライエンショウカイ"));
         QCOMPARE(f->sgdTels->item(0, 1)->text(), QStringLiteral("オブライエン商会 O'Brien"));
+        // A stored customer's page opens its home page without editing.
+        QVERIFY(f->BtnHpUrl->isEnabled());
+        QVERIFY(!f->edtHpUrl->isEnabled());
 
         // Browse mode: the edit button opens it again; a stored customer's page survives
         // cancel.

@@ -37,6 +37,7 @@ OptionGrid::OptionGrid(QWidget* parent) : QTableWidget(kRows, 3, parent)
     });
 
     pnlOptDate = new QWidget(viewport());
+    pnlOptDate->setAutoFillBackground(true);
     auto* h = new QHBoxLayout(pnlOptDate);
     h->setContentsMargins(0, 0, 0, 0);
     h->setSpacing(0);

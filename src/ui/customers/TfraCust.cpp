@@ -272,8 +272,9 @@ QWidget* TfraCust::buildBasicTab()
     h->addLayout(right, 1);
 
     connect(btnZipSearch, &QPushButton::clicked, this, [this] { btnZipSearchClick(); });
-    connect(edtZip, &QLineEdit::textChanged, this,
-            [this](const QString& t) { btnZipSearch->setEnabled(!t.trimmed().isEmpty()); });
+    connect(edtZip, &QLineEdit::textChanged, this, [this](const QString& t) {
+        btnZipSearch->setEnabled(m_editing && !t.trimmed().isEmpty());
+    });
     connect(BtnEmail, &QPushButton::clicked, this, [this] { BtnEmailClick(); });
     connect(BtnHpUrl, &QPushButton::clicked, this, [this] { BtnHpUrlClick(); });
     connect(BtnMapUrl, &QPushButton::clicked, this, [this] { BtnMapUrlClick(); });
@@ -504,9 +505,13 @@ QString TfraCust::caption() const
 void TfraCust::setMode(bool editing)
 {
     m_editing = editing;
-    for (QWidget* w : {static_cast<QWidget*>(btnAvater), static_cast<QWidget*>(btnAvaterStrech),
-                       PageCust->widget(0), static_cast<QWidget*>(memOthers)})
+    // The inputs follow the mode; the 起動... buttons stay usable on a stored customer.
+    for (QWidget* w : std::initializer_list<QWidget*>{
+             btnAvater, btnAvaterStrech, memOthers, edtTel, edtFax, edtCustName, edtCustKana,
+             edtZip, edtAddress, edtEmail, edtHpUrl, edtMapUrl, cbxTantou, chkCustBirth,
+             dtpCustBirth, cbxSex})
         w->setEnabled(editing);
+    btnZipSearch->setEnabled(editing && !edtZip->text().trimmed().isEmpty());
     sgdOption10->setEditable(editing);
     sgdOption20->setEditable(editing);
     btnOk->setEnabled(editing);
