@@ -97,9 +97,8 @@ TfraCust::TfraCust(TdmCmn& db, const CustomerLists& lists, const QString& key, Q
     sgdLog->setColumnHidden(CallLog::ColAct, !gConfig.useAccept);
     for (int i = 0; i < m_lists.staffIds.size(); ++i)
         cbxTantou->addItem(m_lists.staffNames.value(i), m_lists.staffIds.at(i));
-    // Readings from typing (full-width or half-width katakana; none for hiragana).
-    if (gConfig.kanaType == 0 || gConfig.kanaType == 2)
-        new ReadingCapture(edtCustName, edtCustKana, gConfig.kanaType);
+    // The reading follows typing in the name, in the form of COMMON KANA_TYPE.
+    new ReadingCapture(edtCustName, edtCustKana, gConfig.kanaType);
     applyInputMode(edtCustName, SearchInput::Hiragana, gConfig.kanaType);
     applyInputMode(edtCustKana, SearchInput::Kana, gConfig.kanaType);
     sgdOption10->setOptions(m_lists, 0);
