@@ -60,7 +60,11 @@ void Grid::appendRow(const QString (&cells)[ColumnCount])
 
 Grid loadDay(TdmCmn& db, const QDate& day, int kind, bool withReception)
 {
-    const QString sql = makeLogGridSql(day, kind);
+    return loadGrid(db, makeLogGridSql(day, kind), withReception);
+}
+
+Grid loadGrid(TdmCmn& db, const QString& sql, bool withReception)
+{
     Grid grid;
     try {
         FbTransaction tr(db.connection(), FbTransaction::Access::ReadOnly);

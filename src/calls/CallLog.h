@@ -72,6 +72,9 @@ private:
 // stays the same) read straight into the grid's rows; the reception column only when
 // reception records are in use. Throws FbError.
 Grid loadDay(TdmCmn& db, const QDate& day, int kind, bool withReception);
+// The rows of any statement that yields the call log's columns (LOG's columns with
+// CUST_TEL_NON, CALLER, READ_NAME and ACT_NO), read the same way.
+Grid loadGrid(TdmCmn& db, const QString& sql, bool withReception);
 
 // "YY/MM/DD H:mm:ss": the short date and the long time the grid shows.
 QString formatCallTime(const QDateTime& t);

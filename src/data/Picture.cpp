@@ -4,6 +4,7 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <QPainter>
 
 Picture Picture::fromBytes(const QByteArray& bytes)
 {
@@ -27,6 +28,25 @@ Picture Picture::fromFile(const QString& path)
     if (!f.open(QIODevice::ReadOnly))
         return {};
     return fromBytes(f.readAll());
+}
+
+Picture Picture::fromImageFile(const QString& path)
+{
+    Picture p = fromFile(path);
+    if (!p.isNull())
+        return p;
+    QImage image(path);
+    if (image.isNull())
+        return {};
+    if (image.hasAlphaChannel()) {
+        QImage flat(image.size(), QImage::Format_RGB32);
+        flat.fill(Qt::white);
+        QPainter painter(&flat);
+        painter.drawImage(0, 0, image);
+        painter.end();
+        image = flat;
+    }
+    return jpegOf(image);
 }
 
 Picture Picture::bmpOf(const QImage& image)

@@ -21,6 +21,10 @@ public:
     // Decodes the bytes; the picture is null when they are no readable BMP or JPEG.
     static Picture fromBytes(const QByteArray& bytes);
     static Picture fromFile(const QString& path);
+    // A picture file chosen by a user: a BMP or JPEG file is kept as it is; any other image
+    // Qt reads (PNG, ...) is stored as a JPEG, transparent parts on white. Null when the file
+    // is no readable image.
+    static Picture fromImageFile(const QString& path);
     static Picture bmpOf(const QImage& image);
     static Picture jpegOf(const QImage& image, int quality = 90);
 

@@ -15,13 +15,17 @@
 #include "platform/AppPaths.h"
 #include "platform/DesktopNotifier.h"
 #include "platform/OsInfo.h"
+#include "records/CustomerOptions.h"
+#include "ui/customers/CustPages.h"
+#include "ui/customers/TfraCust.h"
 #include "ui/devices/TfrmSetTelPort.h"
 #include "ui/main/LogGridModel.h"
 #include "ui/main/PageTabBar.h"
 #include "ui/main/TfrmMemo.h"
+#include "ui/phonebook/PhoneBookLauncher.h"
+#include "ui/phonebook/TfrmSearch.h"
 #include "ui/records/MasterMenu.h"
 #include "ui/records/TfrmLogin.h"
-#include "ui/phonebook/PhoneBookLauncher.h"
 
 #include <QAction>
 #include <QApplication>
@@ -304,10 +308,7 @@ void TfrmMain::buildLayout()
     connect(m_phoneBook, &PhoneBookLauncher::phoneBookChanged, this,
             [this] { m_center.refreshEverywhere(TUpTable::of({1})); });
     connect(m_phoneBook, &PhoneBookLauncher::customerPageRequested, this,
-            [](const QString& custTelNon) {
-                writeLog(QStringLiteral("customer page not available in this build: ") +
-                         custTelNon);
-            });
+            [this](const QString& custTelNon) { m_custPages->OpenCustTab(custTelNon); });
     PopCallCom = new QMenu(this);
     m_blinkTimer = new QTimer(this);
     m_blinkTimer->setInterval(400);
@@ -356,17 +357,36 @@ void TfrmMain::buildLayout()
     connect(btnRecorderSet, &QPushButton::clicked, this, [this] { btnRecorderSetClick(); });
     connect(edtCall, &QLineEdit::editingFinished, this, [this] { edtCallExit(); });
     connect(PageMain, &QTabWidget::currentChanged, this, [this](int index) {
-        btnMemo->setEnabled(PageMain->widget(index) == tabLog);
+        const TfraCust* frame = m_custPages ? m_custPages->frameAt(index) : nullptr;
+        btnMemo->setEnabled(PageMain->widget(index) == tabLog ||
+                            (frame && frame->PageHistory->currentWidget() == frame->tabLogHistory));
         if (PageMain->widget(index) == tabLog)
             tabLogShow();
     });
-    connect(pageTabs, &PageTabBar::closeRequested, this, [this](int index) {
-        QWidget* page = PageMain->widget(index);
-        PageMain->setCurrentIndex(index - 1 >= PageTabBar::kFirstCustomerPage ? index - 1 : 0);
-        PageMain->removeTab(index);
-        if (page)
-            page->deleteLater();
+    connect(btnCustInfo, &QPushButton::clicked, this, [this] { btnCustInfoClick(); });
+    m_custPages = new CustPages(
+        *PageMain, m_center.db(), [this] { return CustomerLists::fromMasters(m_center.masters()); },
+        this);
+    connect(pageTabs, &PageTabBar::closeRequested, m_custPages, &CustPages::closePage);
+    connect(m_custPages, &CustPages::refreshRequested, this, &TfrmMain::RefreshTables);
+    connect(m_custPages, &CustPages::memoRequested, this,
+            [this](int logNo, const QString& memo) { editMemo(logNo, memo); });
+    connect(m_custPages, &CustPages::callHistoryShown, this,
+            [this](bool shown) { btnMemo->setEnabled(shown && m_custPages->currentFrame()); });
+    connect(m_custPages, &CustPages::searchRequested, this, [this] {
+        TfrmSearch search(SearchDefinition::kCustomers, m_center.db(), this);
+        if (search.exec() != QDialog::Accepted || search.currentRow().value(0).isEmpty())
+            return;
+        edtCall->clear();
+        pnlCallName->clear();
+        m_custPages->OpenCustTab(search.currentRow().value(0));
     });
+    connect(m_custPages, &CustPages::phoneBookRequested, this,
+            [this](const QString& telNo) { openTelBook(telNo); });
+    connect(m_custPages, &CustPages::receptionRequested, this,
+            [this] { skipStep(0, "reception record tabs"); });
+    connect(m_custPages, &CustPages::receptionCommand, this,
+            [this] { skipStep(0, "reception record tabs"); });
 
     // Hints go to the first status panel.
     qApp->installEventFilter(this);
@@ -574,9 +594,10 @@ void TfrmMain::connectCallCenter()
     connect(c, &CallCenter::balloonRequested, this, &TfrmMain::ShowHelpBalloon);
     connect(c, &CallCenter::blinkRequested, this, &TfrmMain::TelBringProc);
     connect(c, &CallCenter::customerPageRequested, this,
-            [this](const QString& custTelNon, const QString&) {
-                writeLog(QStringLiteral("customer page not available in this build: ") +
-                         custTelNon);
+            [this](const QString& custTelNon, const QString& logNo) {
+                m_custPages->OpenCustTab(custTelNon);
+                if (gConfig.useAccept && !logNo.isEmpty())
+                    skipStep(0, "reception record of the call");
             });
     connect(&c->supervisor(), &MobileSupervisor::phonesChanged, this, [this] {
         buildCallMenu();
@@ -665,6 +686,11 @@ void TfrmMain::RefreshTables(const TUpTable& r)
         MakeLogGrid();
         if (cancelled())
             return;
+        m_custPages->refreshLog(r.custKey);
+        if (r.flags[1])
+            m_custPages->refreshTels(r.custKey);
+        if (cancelled())
+            return;
     }
     if (r.flags[2])
         skipStep(0, "reception records");
@@ -672,6 +698,8 @@ void TfrmMain::RefreshTables(const TUpTable& r)
         TUpTable staffAndCodes = r;
         staffAndCodes.flags[6] = staffAndCodes.flags[7] = false;
         m_center.masters().refresh(staffAndCodes);
+        if (gConfig.useAccept)
+            m_custPages->refreshAccept(r.custNo);
         if (cancelled())
             return;
     }
@@ -745,7 +773,7 @@ void TfrmMain::sgdLogDblClick(int row, int column)
         edtCall->setFocus();
         break;
     case CallLog::ColCaller:
-        skipStep(0, "customer information");
+        btnCustInfoClick();
         break;
     case CallLog::ColAct:
         if (gConfig.useAccept)
@@ -759,13 +787,21 @@ void TfrmMain::sgdLogDblClick(int row, int column)
 void TfrmMain::btnMemoClick()
 {
     writeLog(QStringLiteral("TfrmMain.btnMemoClick"));
-    const int row = sgdLog->currentIndex().row();
+    // On a customer page: the current call of its call history.
+    const TfraCust* frame = m_custPages->currentFrame();
+    const QTableView* grid = frame ? frame->sgdLog : sgdLog;
+    const LogGridModel* model = frame ? frame->logModel() : m_logModel;
+    const int row = grid->currentIndex().row();
     bool ok = false;
-    const int logNo = m_logModel->cell(row, CallLog::ColLogNo).toInt(&ok);
-    if (!ok)
-        return;
+    const int logNo = model->cell(row, CallLog::ColLogNo).toInt(&ok);
+    if (ok)
+        editMemo(logNo, model->cell(row, CallLog::ColMemo));
+}
+
+void TfrmMain::editMemo(int logNo, const QString& memo)
+{
     m_memo->memoLogNo = logNo;
-    m_memo->setText(m_logModel->cell(row, CallLog::ColMemo));
+    m_memo->setText(memo);
     if (m_memo->exec() != QDialog::Accepted)
         return;
     m_center.db().UpdateTelMemo(logNo, m_memo->text());
@@ -783,6 +819,16 @@ void TfrmMain::openTelBook(const QString& telNo)
     const TfrmTels::Outcome out = m_phoneBook->open(telNo);
     edtCall->setText(out.tels.TEL_NO);
     pnlCallName->setText(out.tels.CALLER);
+}
+
+void TfrmMain::btnCustInfoClick()
+{
+    writeLog(QStringLiteral("TfrmMain.btnCustInfoClick"));
+    if (gConfig.linkEnabled) {
+        skipStep(0, "linked customer program");
+        return;
+    }
+    m_custPages->OpenCustTab(edtCall->text());
 }
 
 void TfrmMain::edtCallExit()

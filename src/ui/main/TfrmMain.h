@@ -10,6 +10,7 @@
 #include <memory>
 
 class CallCenter;
+class CustPages;
 class LogGridModel;
 class MasterMenu;
 class PageTabBar;
@@ -94,6 +95,10 @@ public:
     void sgdLogClick();
     void sgdLogDblClick(int row, int column);
     void btnMemoClick();
+    // The memo of a call (from the call log or a customer's call history).
+    void editMemo(int logNo, const QString& memo);
+    // "顧客情報(&I)": the customer page of the number in the call line.
+    void btnCustInfoClick();
     // "電話帳(&T)" and the call log's number: the phone book entry window on a number; its
     // number and name come back into the call line.
     void btnTelBookClick();
@@ -110,6 +115,7 @@ public:
     CallCenter& center() { return m_center; }
     LogGridModel* logModel() const { return m_logModel; }
     TfrmMemo* memoWindow() const { return m_memo; }
+    CustPages* custPages() const { return m_custPages; }
     PhoneBookLauncher* phoneBook() const { return m_phoneBook; }
     TfrmSetTelPort* portWindow() const { return m_setTelPort; }
     MasterMenu* masterMenu() const { return m_masterMenu; }
@@ -209,6 +215,7 @@ private:
     CallCenter& m_center;
     LogGridModel* m_logModel = nullptr;
     TfrmMemo* m_memo = nullptr;
+    CustPages* m_custPages = nullptr;
     PhoneBookLauncher* m_phoneBook = nullptr;
     TfrmSetTelPort* m_setTelPort = nullptr;
     MasterMenu* m_masterMenu = nullptr;

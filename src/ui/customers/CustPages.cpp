@@ -1,0 +1,149 @@
+#include "ui/customers/CustPages.h"
+
+#include "app/OpLog.h"
+#include "data/SqlText.h"
+#include "data/TdmCmn.h"
+#include "records/CustomerRecord.h"
+#include "ui/customers/TfraCust.h"
+
+#include <QTabWidget>
+
+CustPages::CustPages(QTabWidget& pages, TdmCmn& db, std::function<CustomerLists()> lists,
+                     QObject* parent)
+    : QObject(parent), m_pages(pages), m_db(db), m_lists(std::move(lists))
+{
+}
+
+int CustPages::OpenCustTab(const QString& number)
+{
+    writeLog(QStringLiteral("frmMain.OpenCustTab begin"));
+    if (!number.isEmpty()) {
+        int index = -1;
+        QString key;
+        if (m_db.GetCustTelNon(number, key)) {
+            index = FindCustPageIndex(key);
+            writeLog(QStringLiteral("index=") + QString::number(index));
+        } else if (m_db.RecordExists(QStringLiteral("CUSTOMER"), QStringLiteral("CUST_TEL_NON"),
+                                     QuoteSql(number))) {
+            index = FindCustPageIndex(number);
+            writeLog(QStringLiteral("index=") + QString::number(index));
+        } else if (const QString pending = CustomerRecord::frameKeyFor(m_db, number);
+                   !pending.isEmpty()) {
+            // A new customer already being entered for this number (a second ring).
+            index = FindCustPageIndex(pending);
+        }
+        if (index >= 0) {
+            m_pages.setCurrentIndex(index);
+            return index;
+        }
+    }
+    auto* frame = new TfraCust(m_db, m_lists ? m_lists() : CustomerLists(), number);
+    const int index = m_pages.addTab(frame, frame->caption());
+    hook(frame);
+    m_pages.setCurrentIndex(index);
+    return index;
+}
+
+void CustPages::hook(TfraCust* frame)
+{
+    connect(frame, &TfraCust::captionChanged, this, [this, frame](const QString& caption) {
+        const int i = m_pages.indexOf(frame);
+        if (i >= 0)
+            m_pages.setTabText(i, caption);
+    });
+    connect(frame, &TfraCust::closeRequested, this, [this, frame] {
+        writeLog(QStringLiteral("TfrmMain.OnUserInfoUpdated begin"));
+        const int i = m_pages.indexOf(frame);
+        if (i >= kFirstPage)
+            closePage(i);
+    });
+    connect(frame, &TfraCust::openCustomerRequested, this,
+            [this](const QString& number) { OpenCustTab(number); });
+    connect(frame, &TfraCust::searchRequested, this, &CustPages::searchRequested);
+    connect(frame, &TfraCust::refreshRequested, this, &CustPages::refreshRequested);
+    connect(frame, &TfraCust::phoneBookRequested, this, &CustPages::phoneBookRequested);
+    connect(frame, &TfraCust::memoRequested, this, &CustPages::memoRequested);
+    connect(frame, &TfraCust::receptionRequested, this, &CustPages::receptionRequested);
+    connect(frame, &TfraCust::receptionCommand, this, &CustPages::receptionCommand);
+    connect(frame, &TfraCust::callHistoryShown, this, &CustPages::callHistoryShown);
+}
+
+int CustPages::FindCustPageIndex(const QString& key) const
+{
+    int found = -1;
+    for (int i = kFirstPage; i < m_pages.count(); ++i) {
+        const TfraCust* f = frameAt(i);
+        if (f && f->frameKey() == key) {
+            found = i;
+            break;
+        }
+    }
+    writeLog(QStringLiteral("TfrmMain.FindCustPageIndex=") + QString::number(found));
+    return found;
+}
+
+TfraCust* CustPages::frameAt(int index) const
+{
+    if (index < kFirstPage)
+        return nullptr;
+    return qobject_cast<TfraCust*>(m_pages.widget(index));
+}
+
+TfraCust* CustPages::currentFrame() const
+{
+    return frameAt(m_pages.currentIndex());
+}
+
+int CustPages::pageCount() const
+{
+    return std::max(0, m_pages.count() - kFirstPage);
+}
+
+void CustPages::closePage(int index)
+{
+    TfraCust* frame = frameAt(index);
+    if (!frame)
+        return;
+    if (m_pages.currentIndex() == index)
+        m_pages.setCurrentIndex(index - 1 >= kFirstPage ? index - 1 : 0);
+    m_pages.removeTab(index);
+    frame->deleteLater();
+}
+
+void CustPages::OnUserInfoUpdated()
+{
+    writeLog(QStringLiteral("TfrmMain.OnUserInfoUpdated begin"));
+    closePage(m_pages.currentIndex());
+}
+
+void CustPages::forEachFrame(const std::function<void(TfraCust&)>& f) const
+{
+    for (int i = kFirstPage; i < m_pages.count(); ++i) {
+        if (TfraCust* frame = frameAt(i))
+            f(*frame);
+    }
+}
+
+void CustPages::refreshTels(const QString& key)
+{
+    forEachFrame([&key](TfraCust& f) {
+        if (key.isEmpty() || f.frameKey() == key)
+            f.MakeTelsGrid();
+    });
+}
+
+void CustPages::refreshLog(const QString& key)
+{
+    forEachFrame([&key](TfraCust& f) {
+        if (key.isEmpty() || f.frameKey() == key)
+            f.MakeLogGrid();
+    });
+}
+
+void CustPages::refreshAccept(int custNo)
+{
+    forEachFrame([custNo](TfraCust& f) {
+        if (custNo == -1 || f.custNo() == custNo)
+            f.MakeAcceptGrid();
+    });
+}

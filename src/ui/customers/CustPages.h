@@ -1,0 +1,68 @@
+#pragma once
+
+#include "calls/TUpTable.h"
+#include "records/CustomerOptions.h"
+
+#include <QObject>
+#include <QString>
+#include <functional>
+
+class QTabWidget;
+class TdmCmn;
+class TfraCust;
+
+// The customer pages of the main window's page control: one TfraCust per page from index 2
+// on. Opens a customer's page or brings it forward, closes pages (close mark, a deleted
+// customer, a cancelled new one) and refreshes the pages' lists when data changed. The main
+// window holds one and turns its requests into windows.
+class CustPages : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr int kFirstPage = 2;
+
+    // lists: the option and staff lists a new page copies.
+    CustPages(QTabWidget& pages, TdmCmn& db, std::function<CustomerLists()> lists,
+              QObject* parent = nullptr);
+
+    // The page of the customer of a number (a phone-book number or a customer key), brought
+    // forward, or a new page for it; an empty number opens a new, empty customer. Returns the
+    // page index.
+    int OpenCustTab(const QString& number);
+    // The first customer page showing the customer key, -1 when none.
+    int FindCustPageIndex(const QString& key) const;
+
+    TfraCust* frameAt(int index) const;
+    TfraCust* currentFrame() const;
+    int pageCount() const;
+
+    // Closes a customer page and its frame; the page to its left (or the call log) becomes
+    // the current page.
+    void closePage(int index);
+    // Closes the current customer page (after its customer was deleted or a new one
+    // cancelled).
+    void OnUserInfoUpdated();
+
+    // Refills the lists of the pages showing a customer key (every page for an empty key).
+    void refreshTels(const QString& key);
+    void refreshLog(const QString& key);
+    // Refills the reception lists of the page of a customer (every page for -1).
+    void refreshAccept(int custNo);
+
+Q_SIGNALS:
+    void refreshRequested(const TUpTable& request);
+    void searchRequested();
+    void phoneBookRequested(const QString& telNo);
+    void memoRequested(int logNo, const QString& memo, const QString& custTelNon);
+    void receptionRequested(int custNo, int logNo, int actNo);
+    void receptionCommand(int custNo, char command, int actNo);
+    void callHistoryShown(bool shown);
+
+private:
+    void forEachFrame(const std::function<void(TfraCust&)>& f) const;
+    void hook(TfraCust* frame);
+
+    QTabWidget& m_pages;
+    TdmCmn& m_db;
+    std::function<CustomerLists()> m_lists;
+};

@@ -1,0 +1,170 @@
+#pragma once
+
+#include "calls/TUpTable.h"
+#include "data/Picture.h"
+#include "data/Records.h"
+#include "records/CustomerOptions.h"
+
+#include <QWidget>
+
+class LogGridModel;
+class OptionGrid;
+class QCheckBox;
+class QComboBox;
+class QDateEdit;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QTabWidget;
+class QTableView;
+class QTableWidget;
+class QTextEdit;
+class TdmCmn;
+
+// One customer on a page of the main window: master data, picture, remarks, the phone-book
+// numbers linked to it, the twenty option fields, its calls and its reception records. It
+// gathers a TCust from the inputs and leaves every rule to CustomerRecord; it talks to its
+// owner (the customer pages) through signals.
+class TfraCust : public QWidget
+{
+    Q_OBJECT
+public:
+    // key: a telephone number or a customer key; empty for a new customer.
+    TfraCust(TdmCmn& db, const CustomerLists& lists, const QString& key, QWidget* parent = nullptr);
+    ~TfraCust() override;
+
+    QString openedKey() const { return m_key; }
+    QString frameKey() const { return m_frameKey; }
+    int custNo() const { return m_custNo; }
+    bool editing() const { return m_editing; }
+    QString caption() const;
+
+    void Load(const QString& key);
+    // Validates the inputs (warning, focus on the input at fault) and fills cust.
+    bool gather(TCust& cust);
+
+    // The lists, refilled from the database.
+    void MakeTelsGrid();
+    void MakeLogGrid();
+    void MakeAcceptGrid();
+
+    // Buttons.
+    void btnAddClick();
+    void btnEditClick();
+    void btnDeleteClick();
+    void btnSearchClick();
+    void btnOkClick();
+    void btnCancelClick();
+    void btnAvaterClick();
+    void btnAvaterStrechClick();
+    void btnZipSearchClick();
+    void BtnMapUrlClick();
+    void BtnHpUrlClick();
+    void BtnEmailClick();
+    void sgdLogDblClick(int row, int column);
+    void sgdTelsDblClick(int row);
+
+    const Picture& picture() const { return m_picture; }
+    LogGridModel* logModel() const { return m_logModel; }
+    OptionGrid* optionGrid(int page) const { return page == 0 ? sgdOption10 : sgdOption20; }
+
+    // Widgets the owner and the tests reach.
+    QTabWidget* PageCust = nullptr;
+    QLineEdit* edtTel = nullptr;
+    QLineEdit* edtFax = nullptr;
+    QLineEdit* edtCustName = nullptr;
+    QLabel* lblCustKana = nullptr;
+    QLineEdit* edtCustKana = nullptr;
+    QLineEdit* edtZip = nullptr;
+    QPushButton* btnZipSearch = nullptr;
+    QLineEdit* edtAddress = nullptr;
+    QLineEdit* edtEmail = nullptr;
+    QPushButton* BtnEmail = nullptr;
+    QLineEdit* edtHpUrl = nullptr;
+    QPushButton* BtnHpUrl = nullptr;
+    QLineEdit* edtMapUrl = nullptr;
+    QPushButton* BtnMapUrl = nullptr;
+    QComboBox* cbxTantou = nullptr;
+    QLabel* imgCustAvater = nullptr;
+    QPushButton* btnAvater = nullptr;
+    QPushButton* btnAvaterStrech = nullptr;
+    QCheckBox* chkCustBirth = nullptr;
+    QDateEdit* dtpCustBirth = nullptr;
+    QLabel* pnlAge = nullptr;
+    QComboBox* cbxSex = nullptr;
+    QPlainTextEdit* memOthers = nullptr;
+    QLabel* pnlTelsKey = nullptr;
+    QTableWidget* sgdTels = nullptr;
+    OptionGrid* sgdOption10 = nullptr;
+    OptionGrid* sgdOption20 = nullptr;
+    QTabWidget* PageHistory = nullptr;
+    QWidget* tabLogHistory = nullptr;
+    QTableView* sgdLog = nullptr;
+    QWidget* tabAcceptHistory = nullptr;
+    QTableWidget* sgdAccept = nullptr;
+    QTextEdit* richContent = nullptr;
+    QPushButton* btnActSearch = nullptr;
+    QPushButton* btnActAdd = nullptr;
+    QPushButton* btnActEdit = nullptr;
+    QPushButton* btnActDelete = nullptr;
+    QPushButton* btnAdd = nullptr;
+    QPushButton* btnEdit = nullptr;
+    QPushButton* btnDelete = nullptr;
+    QPushButton* btnSearch = nullptr;
+    QPushButton* btnOk = nullptr;
+    QPushButton* btnCancel = nullptr;
+
+Q_SIGNALS:
+    // The page's caption changed (key and mode letter).
+    void captionChanged(const QString& caption);
+    // The customer was deleted, or a new one cancelled: the page should close.
+    void closeRequested();
+    // Open (or bring forward) the customer of a number; empty for a new customer.
+    void openCustomerRequested(const QString& number);
+    // The customer search was asked for.
+    void searchRequested();
+    // Phone book or customer data changed: the owner refreshes and tells the other
+    // workstations.
+    void refreshRequested(const TUpTable& request);
+    // The phone-book entry window for a number (from the related numbers or a call).
+    void phoneBookRequested(const QString& telNo);
+    // The memo of a call.
+    void memoRequested(int logNo, const QString& memo, const QString& custTelNon);
+    // A reception record: a new one for a call (actNo 0), or a stored one to show.
+    void receptionRequested(int custNo, int logNo, int actNo);
+    // The reception list's search, new, edit and delete buttons ('S', 'A', 'E', 'D').
+    void receptionCommand(int custNo, char command, int actNo);
+    // Whether the call history is the shown lower page (the main window's memo button).
+    void callHistoryShown(bool shown);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildLayout();
+    QWidget* buildBasicTab();
+    QWidget* buildTelsTab();
+    QWidget* buildHistory();
+    void clearForm();
+    void show(const TCust& c);
+    void setMode(bool editing);
+    void setBirthday(const QDate& date);
+    void updateAge();
+    void showPicture();
+    void showAcceptContent();
+    bool openUrl(const QUrl& url);
+    void fillAddressFromZip();
+
+    TdmCmn& m_db;
+    CustomerLists m_lists;
+    QString m_key;
+    QString m_frameKey;
+    int m_custNo = -1;
+    bool m_editing = false;
+    bool m_acceptShown = false;
+    Picture m_picture;
+    LogGridModel* m_logModel = nullptr;
+    QList<int> m_acceptActNos;
+    QStringList m_acceptContents;
+};

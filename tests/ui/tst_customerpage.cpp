@@ -1,0 +1,817 @@
+// Customer pages on the real main window (offscreen): opening, saving, the duplicate number,
+// cancel and delete, option editors, pictures, shell actions, the lists of a page, and a ring
+// that opens the caller's page.
+#include "MainWindowRig.h"
+#include "PhoneSimulator.h"
+#include "app/Config.h"
+#include "app/Globals.h"
+#include "calls/CallLog.h"
+#include "data/FbResult.h"
+#include "devices/MobileNames.h"
+#include "devices/MobileSupervisor.h"
+#include "devices/TTellAccess.h"
+#include "ui/customers/CustPages.h"
+#include "ui/customers/OptionGrid.h"
+#include "ui/customers/TfraCust.h"
+#include "ui/main/LogGridModel.h"
+#include "ui/main/PageTabBar.h"
+#include "ui/main/TfrmMain.h"
+#include "ui/main/TfrmMemo.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDialog>
+#include <QFile>
+#include <QInputMethodEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTimeEdit>
+#include <QTimer>
+#include <QtTest>
+#include <optional>
+
+namespace {
+
+// Types text into a widget the way an input method commits it.
+void typeJapanese(QWidget* w, const QString& text)
+{
+    w->setFocus();
+    QInputMethodEvent preedit(text, {});
+    QCoreApplication::sendEvent(w, &preedit);
+    QInputMethodEvent commit;
+    commit.setCommitString(text);
+    QCoreApplication::sendEvent(w, &commit);
+}
+
+void typeAscii(QLineEdit* e, const QString& text)
+{
+    e->setFocus();
+    e->selectAll();
+    QTest::keyClicks(e, text);
+}
+
+int rows(TdmCmn& db, const QString& sql)
+{
+    return db.query(sql).rowCount();
+}
+
+TfraCust* current(TfrmMain& w)
+{
+    return w.custPages()->currentFrame();
+}
+
+// Closes the next modal window that opens (with Escape's answer) and returns its title.
+std::shared_ptr<QString> rejectNextDialog()
+{
+    auto title = std::make_shared<QString>();
+    auto* timer = new QTimer(qApp);
+    timer->setInterval(20);
+    QObject::connect(timer, &QTimer::timeout, [timer, title] {
+        if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            *title = d->windowTitle();
+            d->reject();
+            timer->deleteLater();
+        }
+    });
+    timer->start();
+    return title;
+}
+
+QString screenshotDir()
+{
+    return qEnvironmentVariable("RIBBOTA_SCREENSHOT_DIR");
+}
+
+void addOptions(TdmCmn& db)
+{
+    const char* items[] = {
+        "insert into OPTION_M (OPTION_ID, DESP_NAME, FIELD_TYPE) values (1, '趣味', 's')",
+        "insert into OPTION_M (OPTION_ID, DESP_NAME, FIELD_TYPE) values (2, '会員番号', 'n')",
+        "insert into OPTION_M (OPTION_ID, DESP_NAME, FIELD_TYPE) values (3, '契約日', 'd')",
+        "insert into OPTION_M (OPTION_ID, DESP_NAME, FIELD_TYPE) values (4, '連絡時間', 't')",
+        "insert into OPTION_M (OPTION_ID, DESP_NAME, FIELD_TYPE) values (5, '次回訪問', 'e')",
+        "insert into OPTION_M (OPTION_ID, DESP_NAME, FIELD_TYPE) values (7, '会員種別', 'm')",
+        "insert into OPTION_M (OPTION_ID, DESP_NAME, FIELD_TYPE) values (12, '紹介者', 's')",
+        "insert into OPTION_D_M (OPTION_ID, DID, DNAME, LIST_ID) values (7, '01', '一般', '1')",
+        "insert into OPTION_D_M (OPTION_ID, DID, DNAME, LIST_ID) values (7, '02', 'ゴールド', '2')",
+    };
+    for (const char* sql : items)
+        db.execute(QString::fromUtf8(sql));
+}
+
+// A recording stand-in for xdg-open, first on PATH for the test's lifetime.
+class RecordingOpener
+{
+public:
+    RecordingOpener()
+    {
+        m_log = m_dir.path() + QStringLiteral("/opened.txt");
+        QFile f(m_dir.path() + QStringLiteral("/xdg-open"));
+        f.open(QIODevice::WriteOnly);
+        f.write(QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$1\" >> '%1'\n").arg(m_log).toUtf8());
+        f.close();
+        f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        m_oldPath = qgetenv("PATH");
+        qputenv("PATH", m_dir.path().toUtf8() + ':' + m_oldPath);
+    }
+    ~RecordingOpener() { qputenv("PATH", m_oldPath); }
+    QStringList opened() const
+    {
+        QFile f(m_log);
+        if (!f.open(QIODevice::ReadOnly))
+            return {};
+        return QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
+
+private:
+    QTemporaryDir m_dir;
+    QString m_log;
+    QByteArray m_oldPath;
+};
+
+QString writeImage(const QString& dir, const QString& name, const char* format, bool alpha = false)
+{
+    QImage img(60, 40, alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    img.fill(alpha ? QColor(0, 0, 0, 0) : QColor(Qt::white));
+    QPainter p(&img);
+    p.fillRect(10, 10, 30, 20, QColor(30, 120, 200));
+    p.end();
+    const QString path = dir + QLatin1Char('/') + name;
+    if (!img.save(path, format))
+        qFatal("cannot write %s", qPrintable(path));
+    return path;
+}
+
+} // namespace
+
+class TstCustomerPage : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void init() { gLoginUser = TUser(); }
+
+    // Opening by number: a nobody's number gives a new customer with the number filled in;
+    // an entry linked to nobody gives an empty form; a stored customer is brought forward.
+    void openByNumber_data()
+    {
+        QTest::addColumn<QString>("number");
+        QTest::addColumn<QString>("telShown");
+        QTest::addColumn<bool>("editing");
+        QTest::addColumn<QString>("caption");
+        QTest::newRow("nobody's number") << "0299998888"
+                                         << "0299998888" << true << "0299998888     E";
+        QTest::newRow("entry linked to nobody") << "09033334444"
+                                                << "" << true << " 新 規           E";
+        QTest::newRow("customer's own number") << "0311112222"
+                                               << "03-1111-2222" << false << "0311112222     B";
+        QTest::newRow("customer's related number") << "09011112222"
+                                                   << "03-1111-2222" << false << "0311112222     B";
+        QTest::newRow("empty") << ""
+                               << "" << true << " 新 規           E";
+    }
+    void openByNumber()
+    {
+        QFETCH(QString, number);
+        QFETCH(QString, telShown);
+        QFETCH(bool, editing);
+        QFETCH(QString, caption);
+        MainWindowRig rig;
+        TCust c;
+        c.CUST_TEL = QStringLiteral("03-1111-2222");
+        c.CUST_NAME = QStringLiteral("山田商店");
+        rig.db->InsertCustData(c);
+        rig.db->InsertTels({QStringLiteral("09011112222"),
+                            QStringLiteral("0311112222"),
+                            QStringLiteral("山田携帯"),
+                            {}});
+        rig.db->InsertTels({QStringLiteral("09033334444"), {}, QStringLiteral("誰か"), {}});
+        TfrmMain w(*rig.center, {});
+        const int index = w.custPages()->OpenCustTab(number);
+        QCOMPARE(index, PageTabBar::kFirstCustomerPage);
+        QCOMPARE(w.PageMain->currentIndex(), index);
+        TfraCust* f = current(w);
+        QVERIFY(f);
+        QCOMPARE(f->edtTel->text(), telShown);
+        QCOMPARE(f->editing(), editing);
+        QCOMPARE(w.PageMain->tabText(index), caption);
+        QCOMPARE(f->btnOk->isEnabled(), editing);
+        QCOMPARE(f->btnDelete->isEnabled(), !editing);
+        // Opening it again brings the same page forward (a stored customer, or a new one
+        // already being entered for that number); an empty number always opens a new page.
+        w.PageMain->setCurrentIndex(0);
+        const int again = w.custPages()->OpenCustTab(number);
+        QCOMPARE(again == index, !number.isEmpty() && !telShown.isEmpty());
+        QCOMPARE(w.PageMain->currentIndex(), again);
+    }
+
+    // A new customer typed in and saved is stored with every field; the page shows it.
+    void saveNewCustomer()
+    {
+        MainWindowRig rig;
+        rig.db->execute(QStringLiteral("insert into USER_M (USERID, USERNM, PASSWD, AUTH) values "
+                                       "('suzuki', '鈴木', 'x', 0)"));
+        rig.db->InsertTels({QStringLiteral("0312345678"), QStringLiteral("0312345678"),
+                            QStringLiteral("発信者不明"), QStringLiteral("はっしんしゃふめい")});
+        TfrmMain w(*rig.center, {}); // adds the option tables
+        addOptions(*rig.db);
+        w.RefreshTables(TUpTable::of({3, 6, 7})); // as the master windows do
+        rig.prompter.clear();
+        w.resize(900, 700);
+        w.custPages()->OpenCustTab(QString());
+        TfraCust* f = current(w);
+        typeAscii(f->edtTel, QStringLiteral("03-1234-5678"));
+        typeAscii(f->edtFax, QStringLiteral("03-1234-9999"));
+        typeJapanese(f->edtCustName, QStringLiteral("オブライエン商会 O'Brien"));
+        typeJapanese(f->edtCustKana, QStringLiteral("オブライエンショウカイ"));
+        typeAscii(f->edtZip, QStringLiteral("105-0011"));
+        typeJapanese(f->edtAddress, QStringLiteral("東京都港区芝公園４－２－８"));
+        typeAscii(f->edtEmail, QStringLiteral("info@example.jp"));
+        typeAscii(f->edtHpUrl, QStringLiteral("https://example.jp/"));
+        f->cbxTantou->setCurrentIndex(f->cbxTantou->findText(QStringLiteral("鈴木")));
+        f->dtpCustBirth->setDate(QDate(1980, 4, 1));
+        QCOMPARE(f->pnlAge->text(),
+                 QString::number(
+                     QDate::currentDate().year() - 1980 -
+                     (QDate::currentDate() < QDate(QDate::currentDate().year(), 4, 1) ? 1 : 0)));
+        f->cbxSex->setCurrentIndex(2);
+        f->PageCust->setCurrentIndex(1);
+        typeJapanese(f->memOthers, QStringLiteral("月末に請求書送付"));
+
+        // Option editors: text, half-width, date, time, date and time, choice.
+        OptionGrid* g = f->sgdOption10;
+        f->PageCust->setCurrentIndex(3);
+        g->setCurrentCell(0, 1);
+        QVERIFY(g->edtOptValue->isVisibleTo(g));
+        typeJapanese(g->edtOptValue, QStringLiteral("釣り"));
+        QTest::keyClick(g->edtOptValue, Qt::Key_Return);
+        QCOMPARE(g->editorRow(), 1);
+        QVERIFY(!g->edtOptValue->testAttribute(Qt::WA_InputMethodEnabled));
+        QTest::keyClicks(g->edtOptValue, QStringLiteral("A-100"));
+        QTest::keyClick(g->edtOptValue, Qt::Key_Return);
+        QCOMPARE(g->editorRow(), 2);
+        QVERIFY(g->pnlOptDate->isVisibleTo(g));
+        QVERIFY(!g->chkOptDate->isChecked()); // empty cell: not ticked
+        g->dtpOptDate->setDate(QDate(2024, 3, 5));
+        g->chkOptDate->setChecked(true);
+        QCOMPARE(g->cell(2).shown, QStringLiteral("2024/03/05"));
+        g->moveToNextRow();
+        QCOMPARE(g->editorRow(), 3);
+        QVERIFY(!g->dtpOptDate->isVisibleTo(g));
+        g->chkOptTime->setChecked(true);
+        g->dtpOptTime->setTime(QTime(14, 30));
+        QCOMPARE(g->cell(3).shown, QStringLiteral("14:30"));
+        g->moveToNextRow();
+        QCOMPARE(g->editorRow(), 4);
+        QVERIFY(!g->dtpOptTime->isEnabled()); // until the date is ticked
+        g->chkOptDate->setChecked(true);
+        QVERIFY(g->dtpOptTime->isEnabled());
+        g->dtpOptDate->setDate(QDate(2024, 12, 24));
+        g->dtpOptTime->setTime(QTime(9, 5));
+        QCOMPARE(g->cell(4).shown, QStringLiteral("2024/12/24 09:05"));
+        g->moveToNextRow(); // row 5 has no label: row 6
+        QCOMPARE(g->editorRow(), 6);
+        QVERIFY(g->cbxOptNames->isVisibleTo(g));
+        QCOMPARE(g->cbxOptNames->count(), 3);
+        g->cbxOptNames->setCurrentIndex(2);
+        Q_EMIT g->cbxOptNames->activated(2);
+        QCOMPARE(g->cell(6), (OptionCell{QStringLiteral("ゴールド"), QStringLiteral("02")}));
+        g->moveToNextRow(); // no labelled row below: back to the top
+        QCOMPARE(g->editorRow(), 0);
+        f->PageCust->setCurrentIndex(4);
+        f->sgdOption20->setCurrentCell(1, 1);
+        typeJapanese(f->sgdOption20->edtOptValue, QStringLiteral("佐藤様"));
+
+        const QString shots = screenshotDir();
+        if (!shots.isEmpty()) {
+            f->PageCust->setCurrentIndex(3);
+            g->setCurrentCell(4, 1);
+            w.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&w));
+            QVERIFY(w.grab().save(shots + QStringLiteral("/customer-option-editor.png")));
+        }
+
+        QTest::mouseClick(f->btnOk, Qt::LeftButton);
+        QVERIFY2(rig.prompter.shown.isEmpty(), qPrintable(rig.prompter.texts().join('|')));
+        QVERIFY(!f->editing());
+        QCOMPARE(w.PageMain->tabText(w.PageMain->currentIndex()),
+                 QStringLiteral("0312345678     B"));
+        QVERIFY(!g->editable());
+
+        TCust back;
+        QVERIFY(rig.db->GetCustData(QStringLiteral("0312345678"), back));
+        QCOMPARE(back.CUST_NO, f->custNo());
+        QCOMPARE(back.CUST_TEL, QStringLiteral("03-1234-5678"));
+        QCOMPARE(back.FAX_NO_NON, QStringLiteral("0312349999"));
+        QCOMPARE(back.CUST_NAME, QStringLiteral("オブライエン商会 O'Brien"));
+        QCOMPARE(back.CUST_KANA, QStringLiteral("オブライエンショウカイ"));
+        QCOMPARE(back.ADDRESS, QStringLiteral("東京都港区芝公園４－２－８"));
+        QCOMPARE(back.USERID, QStringLiteral("suzuki"));
+        QCOMPARE(back.BIRTH_DT.date(), QDate(1980, 4, 1));
+        QCOMPARE(back.SEX, qint16(2));
+        QCOMPARE(back.OTHERS, QStringLiteral("月末に請求書送付"));
+        QCOMPARE(back.OPTION[0], QStringLiteral("釣り"));
+        QCOMPARE(back.OPTION[1], QStringLiteral("A-100"));
+        QCOMPARE(back.OPTION[2], QStringLiteral("2024/03/05"));
+        QCOMPARE(back.OPTION[3], QStringLiteral("14:30"));
+        QCOMPARE(back.OPTION[4], QStringLiteral("2024/12/24 09:05"));
+        QCOMPARE(back.OPTION[6], QStringLiteral("02"));
+        QCOMPARE(back.OPTION[11], QStringLiteral("佐藤様"));
+        // The phone-book entry of the number takes the customer's name and reading.
+        TTels tels;
+        QVERIFY(rig.db->GetTels(QStringLiteral("0312345678"), tels));
+        QCOMPARE(tels.CALLER, QStringLiteral("オブライエン商会 O'Brien"));
+        QCOMPARE(tels.READ_NAME, QStringLiteral("オブライエンショウカイ"));
+        QCOMPARE(f->sgdTels->item(0, 1)->text(), QStringLiteral("オブライエン商会 O'Brien"));
+        // A stored customer's page opens its home page without editing.
+        QVERIFY(f->BtnHpUrl->isEnabled());
+        QVERIFY(!f->edtHpUrl->isEnabled());
+
+        // Browse mode: the edit button opens it again; a stored customer's page survives
+        // cancel.
+        QTest::mouseClick(f->btnEdit, Qt::LeftButton);
+        QVERIFY(f->editing());
+        typeJapanese(f->edtCustName, QStringLiteral("書きかけ"));
+        const int pages = w.PageMain->count();
+        QTest::mouseClick(f->btnCancel, Qt::LeftButton);
+        QCOMPARE(w.PageMain->count(), pages);
+        QVERIFY(!f->editing());
+        QCOMPARE(f->edtCustName->text(), QStringLiteral("オブライエン商会 O'Brien"));
+        QCOMPARE(f->sgdOption10->cell(6).shown, QStringLiteral("ゴールド"));
+
+        if (!shots.isEmpty()) {
+            f->PageCust->setCurrentIndex(0);
+            QVERIFY(w.grab().save(shots + QStringLiteral("/customer-page.png")));
+        }
+    }
+
+    void missingInputsRefused_data()
+    {
+        QTest::addColumn<QString>("tel");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("focused");
+        QTest::newRow("number") << ""
+                                << "山田"
+                                << "代表電話番号を入力してください。"
+                                << "edtTel";
+        QTest::newRow("name") << "0311112222"
+                              << ""
+                              << "顧客名を入力してください。"
+                              << "edtCustName";
+    }
+    void missingInputsRefused()
+    {
+        QFETCH(QString, tel);
+        QFETCH(QString, name);
+        QFETCH(QString, message);
+        QFETCH(QString, focused);
+        MainWindowRig rig;
+        TfrmMain w(*rig.center, {});
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        w.custPages()->OpenCustTab(QString());
+        TfraCust* f = current(w);
+        f->edtTel->setText(tel);
+        f->edtCustName->setText(name);
+        f->PageCust->setCurrentIndex(2);
+        rig.prompter.clear();
+        QTest::mouseClick(f->btnOk, Qt::LeftButton);
+        QCOMPARE(rig.prompter.texts(), QStringList{message});
+        QCOMPARE(rig.prompter.shown[0].icon, PromptIcon::Warning);
+        QCOMPARE(f->PageCust->currentIndex(), 0);
+        QLineEdit* expected = focused == QLatin1String("edtTel") ? f->edtTel : f->edtCustName;
+        QCOMPARE(w.focusWidget(), expected);
+        QVERIFY(f->editing());
+        QCOMPARE(rows(*rig.db, QStringLiteral("select * from CUSTOMER")), 0);
+    }
+
+    // A new customer with a number that is already a customer's: refused, the typed data
+    // stays, and Yes brings the stored customer's page forward.
+    void duplicateNumber_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::newRow("yes opens the stored customer") << int(PromptAnswer::Yes);
+        QTest::newRow("no stays") << int(PromptAnswer::No);
+    }
+    void duplicateNumber()
+    {
+        QFETCH(int, answer);
+        MainWindowRig rig;
+        TCust c;
+        c.CUST_TEL = QStringLiteral("0311112222");
+        c.CUST_NAME = QStringLiteral("先の顧客");
+        rig.db->InsertCustData(c);
+        TfrmMain w(*rig.center, {});
+        rig.prompter.clear();
+        const int stored = w.custPages()->OpenCustTab(QStringLiteral("0311112222"));
+        const int fresh = w.custPages()->OpenCustTab(QString());
+        TfraCust* f = current(w);
+        f->edtTel->setText(QStringLiteral("03-1111-2222"));
+        typeJapanese(f->edtCustName, QStringLiteral("後の顧客"));
+        rig.prompter.answers = {PromptAnswer(answer)};
+        QTest::mouseClick(f->btnOk, Qt::LeftButton);
+        QCOMPARE(rig.prompter.texts(),
+                 QStringList{QStringLiteral("既に同じ代表電話番号が存在するため登録できません。"
+                                            "\r\n登録済みの顧客情報を開いて確認しますか？")});
+        QCOMPARE(rig.prompter.shown[0].icon, PromptIcon::Warning);
+        QCOMPARE(rows(*rig.db, QStringLiteral("select * from CUSTOMER")), 1);
+        QVERIFY(f->editing());
+        QCOMPARE(f->custNo(), -1);
+        QCOMPARE(f->edtCustName->text(), QStringLiteral("後の顧客"));
+        QCOMPARE(w.PageMain->count(), 4);
+        QCOMPARE(w.PageMain->currentIndex(), answer == int(PromptAnswer::Yes) ? stored : fresh);
+    }
+
+    // Cancelling a new customer closes its page; deleting a stored one removes it and its
+    // reception records, keeps its phone book and calls, and closes the page.
+    void cancelAndDelete()
+    {
+        MainWindowRig rig;
+        TCust c;
+        c.CUST_TEL = QStringLiteral("0311112222");
+        c.CUST_NAME = QStringLiteral("消す顧客");
+        const int custNo = rig.db->InsertCustData(c);
+        rig.db->InsertTels({QStringLiteral("0311112222"),
+                            QStringLiteral("0311112222"),
+                            QStringLiteral("消す顧客"),
+                            {}});
+        TLog log;
+        log.DT_FROM = QDateTime::currentDateTime();
+        log.TEL_NO = QStringLiteral("0311112222");
+        log.TEL_TYPE = QStringLiteral("着信");
+        rig.db->InsertLog(log);
+        TAccept a;
+        a.ACT_DT = QDateTime::currentDateTime();
+        a.TITLE = QStringLiteral("問合せ");
+        a.CUST_NO = QString::number(custNo);
+        TfrmMain w(*rig.center, {});
+        rig.db->InsertAccept(a);
+
+        w.custPages()->OpenCustTab(QStringLiteral("0311112222"));
+        w.custPages()->OpenCustTab(QStringLiteral("0299998888"));
+        QCOMPARE(w.PageMain->count(), 4);
+        QTest::mouseClick(current(w)->btnCancel, Qt::LeftButton);
+        QCOMPARE(w.PageMain->count(), 3);
+        QCOMPARE(w.PageMain->currentIndex(), 2);
+
+        TfraCust* f = current(w);
+        rig.prompter.answers = {PromptAnswer::No};
+        QTest::mouseClick(f->btnDelete, Qt::LeftButton);
+        QCOMPARE(rig.prompter.texts().last(),
+                 QStringLiteral("このデータを削除してもよろしいですか？"));
+        QCOMPARE(w.PageMain->count(), 3);
+        rig.prompter.answers = {PromptAnswer::Yes};
+        QTest::mouseClick(f->btnDelete, Qt::LeftButton);
+        QCOMPARE(w.PageMain->count(), 2);
+        QCOMPARE(w.PageMain->currentIndex(), 0);
+        QCOMPARE(rows(*rig.db, QStringLiteral("select * from CUSTOMER")), 0);
+        QCOMPARE(rows(*rig.db, QStringLiteral("select * from ACCEPT_T")), 0);
+        QCOMPARE(rows(*rig.db, QStringLiteral("select * from TELS")), 1);
+        QCOMPARE(rows(*rig.db, QStringLiteral("select * from LOG")), 1);
+    }
+
+    // The close mark closes a page that is only shown; the page to its left becomes current.
+    void closeMark()
+    {
+        MainWindowRig rig;
+        TCust c;
+        c.CUST_TEL = QStringLiteral("0311112222");
+        c.CUST_NAME = QStringLiteral("顧客");
+        rig.db->InsertCustData(c);
+        TfrmMain w(*rig.center, {});
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        w.custPages()->OpenCustTab(QString());
+        const int shown = w.custPages()->OpenCustTab(QStringLiteral("0311112222"));
+        QCOMPARE(shown, 3);
+        const QRect mark = w.pageTabs->markRect(shown);
+        QTest::mouseClick(w.pageTabs, Qt::LeftButton, {}, mark.center());
+        QCOMPARE(w.PageMain->count(), 3);
+        QCOMPARE(w.PageMain->currentIndex(), 2);
+        // A page being edited has no close mark.
+        const QRect editing = w.pageTabs->markRect(2);
+        QTest::mouseClick(w.pageTabs, Qt::LeftButton, {}, editing.center());
+        QCOMPARE(w.PageMain->count(), 3);
+    }
+
+    // An "m" option whose stored choice was deleted shows empty and is saved empty.
+    void staleChoice()
+    {
+        MainWindowRig rig;
+        TCust c;
+        c.CUST_TEL = QStringLiteral("0311112222");
+        c.CUST_NAME = QStringLiteral("顧客");
+        c.OPTION[6] = QStringLiteral("09");
+        c.OPTION[0] = QStringLiteral("読書");
+        rig.db->InsertCustData(c);
+        TfrmMain w(*rig.center, {});
+        addOptions(*rig.db);
+        w.RefreshTables(TUpTable::of({6, 7}));
+        w.custPages()->OpenCustTab(QStringLiteral("0311112222"));
+        TfraCust* f = current(w);
+        QCOMPARE(f->sgdOption10->cell(6), OptionCell{});
+        QCOMPARE(f->sgdOption10->cell(0).shown, QStringLiteral("読書"));
+        QTest::mouseClick(f->btnEdit, Qt::LeftButton);
+        QTest::mouseClick(f->btnOk, Qt::LeftButton);
+        TCust back;
+        QVERIFY(rig.db->GetCustData(QStringLiteral("0311112222"), back));
+        QCOMPARE(back.OPTION[6], QString());
+        QCOMPARE(back.OPTION[0], QStringLiteral("読書"));
+    }
+
+    // Pictures chosen through the file chooser are stored on save: JPEG and BMP as they are,
+    // PNG as a JPEG; a file that is no picture is refused with a message.
+    void pictures_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QByteArray>("format");
+        QTest::addColumn<QByteArray>("storedStart");
+        QTest::newRow("jpeg") << "face.jpg" << QByteArray("JPG") << QByteArray("\xFF\xD8", 2);
+        QTest::newRow("jpeg upper case")
+            << "FACE.JPG" << QByteArray("JPG") << QByteArray("\xFF\xD8", 2);
+        QTest::newRow("bitmap") << "face.bmp" << QByteArray("BMP") << QByteArray("BM");
+        QTest::newRow("png") << "face.png" << QByteArray("PNG") << QByteArray("\xFF\xD8", 2);
+        QTest::newRow("not a picture") << "face.txt" << QByteArray() << QByteArray();
+    }
+    void pictures()
+    {
+        QFETCH(QString, file);
+        QFETCH(QByteArray, format);
+        QFETCH(QByteArray, storedStart);
+        MainWindowRig rig;
+        QTemporaryDir dir;
+        QString path = dir.path() + QLatin1Char('/') + file;
+        if (format.isEmpty()) {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("just text");
+        } else {
+            path = writeImage(dir.path(), file, format.constData(), format == "PNG");
+        }
+        TCust c;
+        c.CUST_TEL = QStringLiteral("0311112222");
+        c.CUST_NAME = QStringLiteral("顧客");
+        rig.db->InsertCustData(c);
+        TfrmMain w(*rig.center, {});
+        rig.prompter.clear();
+        w.custPages()->OpenCustTab(QStringLiteral("0311112222"));
+        TfraCust* f = current(w);
+        QVERIFY(!f->btnAvater->isEnabled()); // browse mode
+        QTest::mouseClick(f->btnEdit, Qt::LeftButton);
+        rig.prompter.paths = {path};
+        QTest::mouseClick(f->btnAvater, Qt::LeftButton);
+        QTest::mouseClick(f->btnOk, Qt::LeftButton);
+        const QByteArray stored = rig.db->query(QStringLiteral("select AVATER from CUSTOMER"))
+                                      .bytes(0, QStringLiteral("AVATER"));
+        if (storedStart.isEmpty()) {
+            QVERIFY(stored.isEmpty());
+            QCOMPARE(rig.prompter.shown.size(), 1);
+            QVERIFY(
+                rig.prompter.texts()[0].startsWith(QStringLiteral("画像を読み込めませんでした。")));
+            return;
+        }
+        QVERIFY(stored.startsWith(storedStart));
+        // Opened again, the page shows the picture.
+        w.custPages()->closePage(2);
+        w.custPages()->OpenCustTab(QStringLiteral("0311112222"));
+        QVERIFY(!current(w)->picture().isNull());
+        QCOMPARE(current(w)->picture().image().size(), QSize(60, 40));
+    }
+
+    // Map, home page and e-mail go to the desktop's opener; missing inputs are asked for.
+    void shellActions_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("mapUrl");
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("opened");
+        QTest::addColumn<QString>("warning");
+        QTest::newRow("map url") << "BtnMapUrl"
+                                 << "https://maps.example.jp/x?y=1"
+                                 << "東京都"
+                                 << "https://maps.example.jp/x?y=1"
+                                 << "";
+        QTest::newRow("map search by address")
+            << "BtnMapUrl"
+            << ""
+            << "東京都 港区"
+            << "https://www.google.co.jp/maps?hl=ja&source=hp&q=%e6%9d%b1%e4%ba%ac%e9%83%bd+%e6%b8"
+               "%af%e5%8c%ba&lr=&um=1&ie=UTF-8&sa=N&tab=wl"
+            << "";
+        QTest::newRow("map without either") << "BtnMapUrl"
+                                            << ""
+                                            << ""
+                                            << ""
+                                            << "地図URLを入力してください。";
+        QTest::newRow("home page") << "BtnHpUrl"
+                                   << ""
+                                   << ""
+                                   << "https://example.jp/"
+                                   << "";
+        QTest::newRow("home page missing") << "BtnHpUrl!"
+                                           << ""
+                                           << ""
+                                           << ""
+                                           << "ホームページを入力してください。";
+        QTest::newRow("e-mail") << "BtnEmail"
+                                << ""
+                                << ""
+                                << "mailto:info@example.jp"
+                                << "";
+    }
+    void shellActions()
+    {
+        QFETCH(QString, button);
+        QFETCH(QString, mapUrl);
+        QFETCH(QString, address);
+        QFETCH(QString, opened);
+        QFETCH(QString, warning);
+        RecordingOpener opener;
+        MainWindowRig rig;
+        TfrmMain w(*rig.center, {});
+        w.custPages()->OpenCustTab(QString());
+        TfraCust* f = current(w);
+        f->edtMapUrl->setText(mapUrl);
+        f->edtAddress->setText(address);
+        if (!button.endsWith(QLatin1Char('!')))
+            f->edtHpUrl->setText(QStringLiteral("https://example.jp/"));
+        f->edtEmail->setText(QStringLiteral("info@example.jp"));
+        button.remove(QLatin1Char('!'));
+        rig.prompter.clear();
+        QPushButton* b = button == QLatin1String("BtnMapUrl")  ? f->BtnMapUrl
+                         : button == QLatin1String("BtnHpUrl") ? f->BtnHpUrl
+                                                               : f->BtnEmail;
+        QTest::mouseClick(b, Qt::LeftButton);
+        if (warning.isEmpty()) {
+            QCOMPARE(rig.prompter.texts(), QStringList());
+            // Percent escapes are the same in either case; the desktop gets upper case.
+            QTRY_COMPARE(opener.opened().join(QString()).toLower(), opened.toLower());
+        } else {
+            QCOMPARE(rig.prompter.texts(), QStringList{warning});
+            QTest::qWait(200);
+            QCOMPARE(opener.opened(), QStringList());
+        }
+    }
+
+    // The related numbers and the calls of the customer, refreshed when a call comes in;
+    // the double click on a call's columns.
+    void listsOfThePage()
+    {
+        MainWindowRig rig(QStringLiteral("[BASIC]\nUSE_ACCEPT=1\n"));
+        TCust c;
+        c.CUST_TEL = QStringLiteral("0311112222");
+        c.CUST_NAME = QStringLiteral("山田商店");
+        const int custNo = rig.db->InsertCustData(c);
+        rig.db->InsertTels({QStringLiteral("0311112222"), QStringLiteral("0311112222"),
+                            QStringLiteral("山田商店"), QStringLiteral("やまだしょうてん")});
+        rig.db->InsertTels({QStringLiteral("09011112222"),
+                            QStringLiteral("0311112222"),
+                            QStringLiteral("山田携帯"),
+                            {}});
+        TLog log;
+        log.DT_FROM = QDateTime(QDate(2024, 5, 1), QTime(10, 0));
+        log.TEL_NO = QStringLiteral("09011112222");
+        log.TEL_TYPE = QStringLiteral("着信");
+        log.TEL_MEMO = QStringLiteral("折り返し");
+        const int logNo = rig.db->InsertLog(log);
+        TfrmMain w(*rig.center, {});
+        gConfig.useAccept = true; // the start-up's question about reception records said No
+        TAccept a;
+        a.ACT_DT = QDateTime(QDate(2024, 5, 1), QTime(10, 5));
+        a.TITLE = QStringLiteral("見積依頼");
+        a.CONTENT = QStringLiteral("来週までに見積");
+        a.CUST_NO = QString::number(custNo);
+        a.LOG_NO = QString::number(logNo);
+        const int actNo = rig.db->InsertAccept(a);
+
+        w.custPages()->OpenCustTab(QStringLiteral("09011112222"));
+        TfraCust* f = current(w);
+        QCOMPARE(f->pnlTelsKey->text(), QStringLiteral("0311112222"));
+        QCOMPARE(f->sgdTels->rowCount(), 2);
+        QCOMPARE(f->sgdTels->item(1, 1)->text(), QStringLiteral("山田携帯"));
+        QCOMPARE(f->logModel()->rowCount(), 1);
+        QCOMPARE(f->logModel()->cell(0, CallLog::ColAct), QString::number(actNo));
+        QVERIFY(f->sgdLog->isColumnHidden(CallLog::ColCaller));
+        QVERIFY(!f->sgdLog->isColumnHidden(CallLog::ColAct));
+        QCOMPARE(f->sgdAccept->rowCount(), 1);
+        QCOMPARE(f->sgdAccept->item(0, 0)->text(), QStringLiteral("2024/05/01 10:05"));
+        QCOMPARE(f->richContent->toPlainText(), QStringLiteral("来週までに見積"));
+        QVERIFY(f->btnActEdit->isEnabled());
+
+        QSignalSpy memo(f, &TfraCust::memoRequested);
+        QSignalSpy book(f, &TfraCust::phoneBookRequested);
+        QSignalSpy reception(f, &TfraCust::receptionRequested);
+        // The memo column opens the main window's memo window on the call.
+        QString memoShown;
+        QTimer::singleShot(0, &w, [&w, &memoShown] {
+            memoShown = w.memoWindow()->text();
+            w.memoWindow()->reject();
+        });
+        f->sgdLogDblClick(0, CallLog::ColMemo);
+        QCOMPARE(memoShown, QStringLiteral("折り返し"));
+        QCOMPARE(w.memoWindow()->memoLogNo, logNo);
+        // The number column and a related number open the phone book entry window.
+        auto tels = rejectNextDialog();
+        f->sgdLogDblClick(0, CallLog::ColTelNo);
+        QCOMPARE(*tels, QStringLiteral("電話帳登録"));
+        f->sgdLogDblClick(0, CallLog::ColAct);
+        tels = rejectNextDialog();
+        f->sgdTelsDblClick(0);
+        QCOMPARE(*tels, QStringLiteral("電話帳登録"));
+        QCOMPARE(memo.size(), 1);
+        QCOMPARE(memo[0][0].toInt(), logNo);
+        QCOMPARE(memo[0][1].toString(), QStringLiteral("折り返し"));
+        QCOMPARE(book.size(), 2);
+        QCOMPARE(book[0][0].toString(), QStringLiteral("09011112222"));
+        QCOMPARE(book[1][0].toString(), QStringLiteral("0311112222"));
+        QCOMPARE(reception.size(), 1);
+        QCOMPARE(reception[0][2].toInt(), actNo);
+
+        // A call of another related number appears after the refresh a call makes.
+        rig.center->TelReceiveProc(QStringLiteral("0311112222"), {}, 1, {});
+        QCOMPARE(f->logModel()->rowCount(), 2);
+    }
+
+    // With reception records off, the reception list is hidden and calls carry no marks.
+    void withoutReceptionRecords()
+    {
+        MainWindowRig rig;
+        TfrmMain w(*rig.center, {});
+        w.custPages()->OpenCustTab(QString());
+        TfraCust* f = current(w);
+        QVERIFY(!f->PageHistory->isTabVisible(f->PageHistory->indexOf(f->tabAcceptHistory)));
+        QVERIFY(f->sgdLog->isColumnHidden(CallLog::ColAct));
+    }
+
+    // A phone rings with a customer's number: the customer's page opens and is current; a
+    // ring from a nobody's number opens a new customer with the number filled in. The call
+    // log's double click on the name opens the page too.
+    void ringOpensTheCallersPage()
+    {
+        MainWindowRig rig(QStringLiteral("[MOBILE]\nPORT_NO_S=\"1\"\n[BASIC]\nAUTO_CUST_INFO=1\n"));
+        TCust c;
+        c.CUST_TEL = QStringLiteral("03-1111-2222");
+        c.CUST_NAME = QStringLiteral("山田商店");
+        rig.db->InsertCustData(c);
+        rig.db->InsertTels({QStringLiteral("0311112222"),
+                            QStringLiteral("0311112222"),
+                            QStringLiteral("山田商店"),
+                            {}});
+        PhoneSimulator phone({1, QStringLiteral("09011110001"), true});
+        QVERIFY(phone.start());
+        MobileNames::write(QStringLiteral("09011110001"), QStringLiteral("本店"),
+                           QStringLiteral("ほんてん"));
+        TfrmMain w(*rig.center, {});
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QTRY_VERIFY_WITH_TIMEOUT(rig.center->supervisor().phone(0)->TelNoTail == 1, 10000);
+
+        phone.ring(QStringLiteral("0311112222"), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(w.PageMain->count(), 3, 10000);
+        QCOMPARE(w.PageMain->currentIndex(), 2);
+        QCOMPARE(current(w)->edtCustName->text(), QStringLiteral("山田商店"));
+        QVERIFY(!current(w)->editing());
+        QCOMPARE(current(w)->logModel()->rowCount(), 1);
+
+        // Another call of the same customer brings the same page forward.
+        w.PageMain->setCurrentIndex(0);
+        rig.center->TelReceiveProc(QStringLiteral("0311112222"), {}, 1, {});
+        QCOMPARE(w.PageMain->currentIndex(), 2);
+        QCOMPARE(w.PageMain->count(), 3);
+        QCOMPARE(current(w)->logModel()->rowCount(), 2);
+
+        rig.center->TelReceiveProc(QStringLiteral("0455556666"), {}, 1, {});
+        QCOMPARE(w.PageMain->count(), 4);
+        QCOMPARE(w.PageMain->currentIndex(), 3);
+        QCOMPARE(current(w)->edtTel->text(), QStringLiteral("0455556666"));
+        QVERIFY(current(w)->editing());
+
+        // The call log's name column: the customer of the row.
+        w.PageMain->setCurrentIndex(0);
+        QCOMPARE(w.logModel()->rowCount(), 3);
+        int row = -1;
+        for (int r = 0; r < w.logModel()->rowCount(); ++r) {
+            if (w.logModel()->cell(r, CallLog::ColTelNo) == QLatin1String("0311112222"))
+                row = r;
+        }
+        QVERIFY(row >= 0);
+        w.sgdLog->setCurrentIndex(w.logModel()->index(row, CallLog::ColCaller));
+        w.sgdLogClick();
+        w.sgdLogDblClick(row, CallLog::ColCaller);
+        QCOMPARE(w.PageMain->currentIndex(), 2);
+        QCOMPARE(w.PageMain->count(), 4);
+    }
+};
+
+QTEST_MAIN(TstCustomerPage)
+#include "tst_customerpage.moc"
