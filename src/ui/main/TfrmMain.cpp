@@ -368,7 +368,8 @@ void TfrmMain::buildLayout()
         *PageMain, m_center.db(), [this] { return CustomerLists::fromMasters(m_center.masters()); },
         this);
     connect(pageTabs, &PageTabBar::closeRequested, m_custPages, &CustPages::closePage);
-    connect(m_custPages, &CustPages::refreshRequested, this, &TfrmMain::RefreshTables);
+    // A customer saved or deleted: this workstation and the others refresh.
+    connect(m_custPages, &CustPages::refreshRequested, &m_center, &CallCenter::refreshEverywhere);
     connect(m_custPages, &CustPages::memoRequested, this,
             [this](int logNo, const QString& memo) { editMemo(logNo, memo); });
     connect(m_custPages, &CustPages::callHistoryShown, this,
