@@ -63,12 +63,17 @@ int main(int argc, char** argv)
     // A signal that comes while the start-up still runs (a login or phone-name window may be
     // waiting) ends every event loop at once; the start then ends as soon as it returns.
     bool terminated = false;
+    // Windows the start opens after the signal end at once too.
+    QTimer keepEnding;
+    keepEnding.setInterval(50);
+    QObject::connect(&keepEnding, &QTimer::timeout, &app, [] { QCoreApplication::exit(0); });
     auto earlySignal = QObject::connect(
-        &signalWatch, &UnixSignals::terminateRequested, &app, [&terminated](int sig) {
+        &signalWatch, &UnixSignals::terminateRequested, &app, [&terminated, &keepEnding](int sig) {
             writeLogAlways(QStringLiteral("signal ") + QString::number(sig) +
                            QStringLiteral(" received"));
             terminated = true;
             QCoreApplication::exit(0);
+            keepEnding.start();
         });
     // An exception that escapes the start or the end of the program (outside the event loop)
     // is reported through the application-wide handler and ends the process cleanly.
@@ -83,6 +88,7 @@ int main(int argc, char** argv)
         CallCenter center(db, std::make_unique<EspeakSpeechEngine>());
         TfrmMain w(center, args);
         QObject::disconnect(earlySignal);
+        keepEnding.stop();
         if (w.startupAborted()) {
             rc = terminated ? 0 : 1;
             return;

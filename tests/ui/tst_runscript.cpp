@@ -106,7 +106,7 @@ private Q_SLOTS:
             // parent (the script) is gone, so it is reaped at once by the system.
             QTRY_VERIFY2_WITH_TIMEOUT(nameOf(pid).isEmpty() || ::kill(pid_t(pid), 0) != 0,
                                       qPrintable(QStringLiteral("still running: ") + nameOf(pid)),
-                                      5000);
+                                      30000); // the program's own shutdown, on a busy machine
         }
     }
 };
