@@ -368,7 +368,8 @@ void TfrmMain::buildLayout()
         *PageMain, m_center.db(), [this] { return CustomerLists::fromMasters(m_center.masters()); },
         this);
     connect(pageTabs, &PageTabBar::closeRequested, m_custPages, &CustPages::closePage);
-    connect(m_custPages, &CustPages::refreshRequested, this, &TfrmMain::RefreshTables);
+    connect(m_custPages, &CustPages::refreshRequested, this,
+            [this](const TUpTable& r) { m_center.refreshEverywhere(r); });
     connect(m_custPages, &CustPages::memoRequested, this,
             [this](int logNo, const QString& memo) { editMemo(logNo, memo); });
     connect(m_custPages, &CustPages::callHistoryShown, this,
