@@ -1,47 +1,6 @@
 #include "records/CustomerOptions.h"
 
-#include "data/FbResult.h"
-#include "data/SqlText.h"
-#include "data/TdmCmn.h"
 #include "records/MasterCache.h"
-
-CustomerLists CustomerLists::read(TdmCmn& db)
-{
-    CustomerLists l;
-    const QString today = QuoteSql(QDate::currentDate().toString(QStringLiteral("yyyy/MM/dd")));
-    const FbResult staff = db.query(
-        QStringLiteral("select USERID, USERNM from USER_M where DEL_DT is null and (FROMDT is "
-                       "null or FROMDT <= %1) and (TODT is null or TODT > %1) order by USERID")
-            .arg(today));
-    for (int r = 0; r < staff.rowCount(); ++r) {
-        l.staffIds << staff.text(r, QStringLiteral("USERID"));
-        l.staffNames << staff.text(r, QStringLiteral("USERNM"));
-    }
-    for (int k = 0; k < kOptions; ++k) {
-        l.choiceIds[k] = QStringList{QString()};
-        l.choiceNames[k] = QStringList{QString()};
-    }
-    const FbResult items = db.query(QStringLiteral(
-        "select OPTION_ID, DESP_NAME, FIELD_TYPE from OPTION_M where DEL_DT is null"));
-    for (int r = 0; r < items.rowCount(); ++r) {
-        const int id = items.toInt(r, QStringLiteral("OPTION_ID"));
-        if (id < 1 || id > kOptions)
-            continue;
-        l.labels[id - 1] = items.text(r, QStringLiteral("DESP_NAME"));
-        l.kinds[id - 1] = items.text(r, QStringLiteral("FIELD_TYPE")).trimmed().toLower();
-    }
-    const FbResult choices =
-        db.query(QStringLiteral("select OPTION_ID, DID, DNAME from OPTION_D_M where DEL_DT is null "
-                                "order by OPTION_ID, LIST_ID, DID"));
-    for (int r = 0; r < choices.rowCount(); ++r) {
-        const int id = choices.toInt(r, QStringLiteral("OPTION_ID"));
-        if (id < 1 || id > kOptions || l.kinds[id - 1] != QLatin1String("m"))
-            continue;
-        l.choiceIds[id - 1] << choices.text(r, QStringLiteral("DID"));
-        l.choiceNames[id - 1] << choices.text(r, QStringLiteral("DNAME"));
-    }
-    return l;
-}
 
 CustomerLists CustomerLists::fromMasters(const MasterCache& m)
 {

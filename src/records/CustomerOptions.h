@@ -7,7 +7,6 @@
 #include <optional>
 
 class MasterCache;
-class TdmCmn;
 
 // The twenty option fields of a customer as a customer page shows them: the label and kind of
 // each field and, for kind "m", its choices. A page takes a copy when it is created.
@@ -28,8 +27,6 @@ struct CustomerLists
     std::array<QStringList, kOptions> choiceIds;
     std::array<QStringList, kOptions> choiceNames;
 
-    // Reads the live staff, option items and choices from the database.
-    static CustomerLists read(TdmCmn& db);
     // A copy of the master cache's lists.
     static CustomerLists fromMasters(const MasterCache& masters);
 };

@@ -9,6 +9,7 @@
 #include "records/CustomerGrids.h"
 #include "records/CustomerOptions.h"
 #include "records/CustomerRecord.h"
+#include "records/MasterCache.h"
 
 #include <QtTest>
 #include <memory>
@@ -329,7 +330,9 @@ private Q_SLOTS:
                                     "values (1, '01', '一般', '1')"));
         db().execute(QStringLiteral("insert into OPTION_D_M (OPTION_ID, DID, DNAME, LIST_ID, "
                                     "DEL_DT) values (1, '03', '廃止', '3', CURRENT_TIMESTAMP)"));
-        const CustomerLists l = CustomerLists::read(db());
+        MasterCache masters(db());
+        masters.buildAll();
+        const CustomerLists l = CustomerLists::fromMasters(masters);
         QCOMPARE(l.labels[0], QStringLiteral("会員"));
         QCOMPARE(l.kinds[0], QStringLiteral("m"));
         QCOMPARE(l.labels[1], QString());
