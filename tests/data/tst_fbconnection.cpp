@@ -103,16 +103,8 @@ void TestFbConnection::otherUserOpensEmbedded()
     env.insert(QStringLiteral("HOME"), dir.path());
     // Under the sanitizers the tool reads the leak suppressions, which lie in the checkout as
     // well: it gets a copy.
-    QString lsan = env.value(QStringLiteral("LSAN_OPTIONS"));
-    const QRegularExpressionMatch m =
-        QRegularExpression(QStringLiteral("suppressions=([^:]+)")).match(lsan);
-    if (m.hasMatch()) {
-        const QString copy = dir.path() + QStringLiteral("/lsan.supp");
-        QVERIFY(QFile::copy(m.captured(1), copy));
-        QVERIFY(QFile::setPermissions(copy, QFileDevice::Permissions(0x4444)));
-        lsan.replace(m.capturedStart(1), m.capturedLength(1), copy);
+    if (const QString lsan = TestEnv::leakOptionsFor(dir.path()); !lsan.isEmpty())
         env.insert(QStringLiteral("LSAN_OPTIONS"), lsan);
-    }
     p.setProcessEnvironment(env);
     p.setWorkingDirectory(dir.path());
     const QString db = dir.path() + QStringLiteral("/nobody.fdb");

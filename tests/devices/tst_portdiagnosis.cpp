@@ -38,6 +38,10 @@ private Q_SLOTS:
         QVERIFY(probe.waitForFinished(10000));
         if (probe.exitCode() != 0)
             QSKIP(qPrintable(QStringLiteral("user nobody cannot reach ") + QDir::tempPath()));
+        // Under the sanitizers the tool reads the leak suppressions, which lie in the checkout
+        // (perhaps a folder only its owner may enter): nobody gets a copy.
+        if (const QString lsan = TestEnv::leakOptionsFor(m_dir->path()); !lsan.isEmpty())
+            qputenv("LSAN_OPTIONS", lsan.toLocal8Bit());
     }
 
     void secondLineSaysWhy_data()
