@@ -4,17 +4,20 @@
 #include "calls/TUpTable.h"
 
 #include <QMainWindow>
+#include <QPointer>
 #include <QStringList>
 #include <QSystemTrayIcon>
 #include <functional>
 #include <memory>
 
+class AcceptDayTab;
 class CallCenter;
 class CustPages;
 class LogGridModel;
 class MasterMenu;
 class PageTabBar;
 class PhoneBookLauncher;
+class TfrmActSearch;
 class TfrmMemo;
 class TfrmSetTelPort;
 class QAction;
@@ -119,6 +122,11 @@ public:
     PhoneBookLauncher* phoneBook() const { return m_phoneBook; }
     TfrmSetTelPort* portWindow() const { return m_setTelPort; }
     MasterMenu* masterMenu() const { return m_masterMenu; }
+    // The reception page and the reception search (open or null).
+    AcceptDayTab* acceptDay() const { return m_acceptDay; }
+    TfrmActSearch* actSearch() const;
+    // Opens the reception search or brings it forward; custNo >= 0 limits it to a customer.
+    void openActSearch(int custNo = -1);
 
     // Widgets other parts of the program and the tests reach.
     QLabel* ImgTitle = nullptr;
@@ -219,6 +227,8 @@ private:
     PhoneBookLauncher* m_phoneBook = nullptr;
     TfrmSetTelPort* m_setTelPort = nullptr;
     MasterMenu* m_masterMenu = nullptr;
+    AcceptDayTab* m_acceptDay = nullptr;
+    QPointer<TfrmActSearch> m_actSearch;
     QTimer* m_blinkTimer = nullptr;
     int m_blinkStep = 0;
     QTimer* m_titleBlinkTimer = nullptr;
