@@ -95,8 +95,8 @@ TfraAccept::TfraAccept(TdmCmn& db, const MasterCache* masters, std::function<int
     grid->addWidget(new QLabel(QStringLiteral("対応"), this), 1, 0);
     grid->addWidget(cbxUserName, 1, 1, Qt::AlignLeft);
     grid->addWidget(new QLabel(QStringLiteral("件名"), this), 2, 0);
-    grid->addWidget(edtTitle, 2, 1, 1, 3);
-    grid->setColumnStretch(1, 1);
+    grid->addWidget(edtTitle, 2, 1, 1, 4);
+    grid->setColumnStretch(4, 1);
     v->addLayout(grid);
     auto* contentRow = new QHBoxLayout;
     auto* contentLabel = new QLabel(QStringLiteral("内容"), this);
