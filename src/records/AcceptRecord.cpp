@@ -59,8 +59,8 @@ QDateTime actDateTime(const QDate& date, const QTime& time)
 
 QString caption(int actNo, bool editing)
 {
-    const QString head = actNo < 0 ? QStringLiteral(" 新 規")
-                                   : QStringLiteral("No.") + QString::number(actNo);
+    const QString head =
+        actNo < 0 ? QStringLiteral(" 新 規") : QStringLiteral("No.") + QString::number(actNo);
     return (head + QString(15, QLatin1Char(' '))).left(15) +
            (editing ? QLatin1Char('E') : QLatin1Char('B'));
 }
@@ -157,7 +157,7 @@ QString searchSql(const SearchFilter& f, const FbTextCodec& codec)
         if (f.inTitle)
             columns << QStringLiteral("a.TITLE");
         add(QLatin1Char(' ') + (columns.size() == 1 ? text.condition(codec, columns.first())
-                                                     : text.condition(codec, columns)));
+                                                    : text.condition(codec, columns)));
     }
     if (!f.typeId.isEmpty())
         add(QStringLiteral(" a.TYPE_ID = ") + QuoteSql(f.typeId));

@@ -103,8 +103,9 @@ private Q_SLOTS:
     void dayList()
     {
         const auto rows = AcceptRecord::loadDay(*m_db, QDate(2024, 6, 1));
-        QCOMPARE(titles(rows), (QStringList{QStringLiteral("値引き500円"),
-                                            QStringLiteral("値引き50%"), QStringLiteral("朝一番")}));
+        QCOMPARE(titles(rows),
+                 (QStringList{QStringLiteral("値引き500円"), QStringLiteral("値引き50%"),
+                              QStringLiteral("朝一番")}));
         const AcceptRecord::ListRow& r = rows.at(1);
         QCOMPARE(r.whenText(), QStringLiteral("2024/06/01 09:00"));
         QCOMPARE(r.custName, QStringLiteral("山田商店"));
@@ -131,41 +132,52 @@ private Q_SLOTS:
         const QDate none;
         const QStringList all{"翌月", "AB1 型番", "A_1 型番", "値引き500円", "値引き50%", "朝一番"};
         QTest::newRow("everything, deleted customer left out")
-            << "" << true << true << none << none << "" << "" << "" << false << all;
+            << "" << true << true << none << none << ""
+            << ""
+            << "" << false << all;
         QTest::newRow("percent is a character")
-            << "50%" << true << true << none << none << "" << "" << "" << false
-            << QStringList{"AB1 型番", "値引き50%"};
-        QTest::newRow("percent in the subject only")
-            << "50%" << true << false << none << none << "" << "" << "" << false
-            << QStringList{"値引き50%"};
-        QTest::newRow("percent in the content only")
-            << "50%" << false << true << none << none << "" << "" << "" << false
-            << QStringList{"AB1 型番"};
-        QTest::newRow("underscore is a character")
-            << "A_1" << true << true << none << none << "" << "" << "" << false
-            << QStringList{"A_1 型番"};
-        QTest::newRow("quote in the text")
-            << "O'Brien" << true << true << none << none << "" << "" << "" << false
-            << QStringList{"翌月"};
+            << "50%" << true << true << none << none << ""
+            << ""
+            << "" << false << QStringList{"AB1 型番", "値引き50%"};
+        QTest::newRow("percent in the subject only") << "50%" << true << false << none << none << ""
+                                                     << ""
+                                                     << "" << false << QStringList{"値引き50%"};
+        QTest::newRow("percent in the content only") << "50%" << false << true << none << none << ""
+                                                     << ""
+                                                     << "" << false << QStringList{"AB1 型番"};
+        QTest::newRow("underscore is a character") << "A_1" << true << true << none << none << ""
+                                                   << ""
+                                                   << "" << false << QStringList{"A_1 型番"};
+        QTest::newRow("quote in the text") << "O'Brien" << true << true << none << none << ""
+                                           << ""
+                                           << "" << false << QStringList{"翌月"};
         QTest::newRow("no text column: text ignored")
-            << "存在しない" << false << false << none << none << "" << "" << "" << false << all;
+            << "存在しない" << false << false << none << none << ""
+            << ""
+            << "" << false << all;
         QTest::newRow("end date only: up to the end of that day")
-            << "" << true << true << none << QDate(2024, 6, 1) << "" << "" << "" << false
-            << QStringList{"値引き500円", "値引き50%", "朝一番"};
+            << "" << true << true << none << QDate(2024, 6, 1) << ""
+            << ""
+            << "" << false << QStringList{"値引き500円", "値引き50%", "朝一番"};
         QTest::newRow("period of one day")
-            << "" << true << true << QDate(2024, 6, 2) << QDate(2024, 6, 2) << "" << "" << ""
-            << false << QStringList{"AB1 型番", "A_1 型番"};
+            << "" << true << true << QDate(2024, 6, 2) << QDate(2024, 6, 2) << ""
+            << ""
+            << "" << false << QStringList{"AB1 型番", "A_1 型番"};
         QTest::newRow("start date only") << "" << true << true << QDate(2024, 6, 3) << none << ""
-                                         << "" << "" << false << QStringList{"翌月"};
-        QTest::newRow("type") << "" << true << true << none << none << "0002" << "" << "" << false
-                              << QStringList{"値引き500円"};
-        QTest::newRow("result") << "" << true << true << none << none << "" << "0002" << ""
-                                << false << QStringList{"A_1 型番"};
-        QTest::newRow("staff") << "" << true << true << none << none << "" << "" << "admin"
-                               << false << QStringList{"値引き50%"};
-        QTest::newRow("customer and text")
-            << "値引き" << true << true << none << none << "" << "" << "" << true
-            << QStringList{"値引き500円", "値引き50%"};
+                                         << ""
+                                         << "" << false << QStringList{"翌月"};
+        QTest::newRow("type") << "" << true << true << none << none << "0002"
+                              << ""
+                              << "" << false << QStringList{"値引き500円"};
+        QTest::newRow("result") << "" << true << true << none << none << ""
+                                << "0002"
+                                << "" << false << QStringList{"A_1 型番"};
+        QTest::newRow("staff") << "" << true << true << none << none << ""
+                               << ""
+                               << "admin" << false << QStringList{"値引き50%"};
+        QTest::newRow("customer and text") << "値引き" << true << true << none << none << ""
+                                           << ""
+                                           << "" << true << QStringList{"値引き500円", "値引き50%"};
     }
 
     void search()
@@ -204,8 +216,9 @@ private Q_SLOTS:
         TdmCmn& db = *m_db;
         gLoginUser.USERID = QStringLiteral("u01");
         const auto upUser = [&db](int actNo) {
-            return db.query(QStringLiteral("select UPUSERID, LOG_NO from ACCEPT_T where ACT_NO = ") +
-                            QString::number(actNo));
+            return db.query(
+                QStringLiteral("select UPUSERID, LOG_NO from ACCEPT_T where ACT_NO = ") +
+                QString::number(actNo));
         };
         TAccept a;
         a.ACT_NO = -1;

@@ -124,8 +124,8 @@ private Q_SLOTS:
     {
         MainWindowRig rig(QStringLiteral("[BASIC]\nUSE_ACCEPT=1\n"));
         useReceptionRecords(rig);
-        const int custNo = addCustomer(*rig.db, QStringLiteral("0311112222"),
-                                       QStringLiteral("山田商店"));
+        const int custNo =
+            addCustomer(*rig.db, QStringLiteral("0311112222"), QStringLiteral("山田商店"));
         TfrmMain w(*rig.center, {});
         w.resize(900, 700);
         rig.prompter.clear(); // the start-up's offer of the port settings
@@ -168,8 +168,7 @@ private Q_SLOTS:
         QVERIFY(r.isNull(0, QStringLiteral("LOG_NO")));
         const int actNo = r.toInt(0, QStringLiteral("ACT_NO"));
         QCOMPARE(a->actNo(), actNo);
-        QCOMPARE(f->PageHistory->tabText(2),
-                 AcceptRecord::caption(actNo, false));
+        QCOMPARE(f->PageHistory->tabText(2), AcceptRecord::caption(actNo, false));
         QVERIFY(!a->editing());
         QVERIFY(a->btnEdit->isEnabled());
         QCOMPARE(f->sgdAccept->item(0, 1)->text(), QStringLiteral("見積依頼"));
@@ -197,8 +196,8 @@ private Q_SLOTS:
     {
         MainWindowRig rig(QStringLiteral("[BASIC]\nUSE_ACCEPT=1\n"));
         useReceptionRecords(rig);
-        const int custNo = addCustomer(*rig.db, QStringLiteral("0311112222"),
-                                       QStringLiteral("山田商店"));
+        const int custNo =
+            addCustomer(*rig.db, QStringLiteral("0311112222"), QStringLiteral("山田商店"));
         const int actNo = addAccept(*rig.db, custNo, QDateTime::currentDateTime(),
                                     QStringLiteral("苦情"), QStringLiteral("0002"));
         rig.db->execute(
@@ -229,12 +228,12 @@ private Q_SLOTS:
     {
         MainWindowRig rig(QStringLiteral("[BASIC]\nUSE_ACCEPT=1\n"));
         useReceptionRecords(rig);
-        const int custNo = addCustomer(*rig.db, QStringLiteral("0311112222"),
-                                       QStringLiteral("山田商店"));
+        const int custNo =
+            addCustomer(*rig.db, QStringLiteral("0311112222"), QStringLiteral("山田商店"));
         const int first = addAccept(*rig.db, custNo, QDateTime::currentDateTime().addSecs(-60),
                                     QStringLiteral("一件目"));
-        const int second = addAccept(*rig.db, custNo, QDateTime::currentDateTime(),
-                                     QStringLiteral("二件目"));
+        const int second =
+            addAccept(*rig.db, custNo, QDateTime::currentDateTime(), QStringLiteral("二件目"));
         TfrmMain w(*rig.center, {});
         w.custPages()->OpenCustTab(QStringLiteral("0311112222"));
         TfraCust* f = current(w);
@@ -261,8 +260,9 @@ private Q_SLOTS:
         a->btnDelete->click();
         QCOMPARE(accepts(*rig.db).rowCount(), 2);
         a->btnDelete->click();
-        QCOMPARE(rig.prompter.texts(),
-                 QStringList(2, QStringLiteral("開いているいる対応内容を削除してよろしいですか？")));
+        QCOMPARE(
+            rig.prompter.texts(),
+            QStringList(2, QStringLiteral("開いているいる対応内容を削除してよろしいですか？")));
         QCOMPARE(accepts(*rig.db).rowCount(), 1);
         QTRY_COMPARE(f->acceptTabs()->count(), 0);
         QCOMPARE(f->sgdAccept->rowCount(), 1);
@@ -301,8 +301,8 @@ private Q_SLOTS:
     {
         MainWindowRig rig(QStringLiteral("[BASIC]\nUSE_ACCEPT=1\n"));
         useReceptionRecords(rig);
-        const int custNo = addCustomer(*rig.db, QStringLiteral("0311112222"),
-                                       QStringLiteral("山田商店"));
+        const int custNo =
+            addCustomer(*rig.db, QStringLiteral("0311112222"), QStringLiteral("山田商店"));
         const QDateTime now = QDateTime::currentDateTime();
         addAccept(*rig.db, custNo, now.addDays(-1), QStringLiteral("昨日"));
         const int today = addAccept(*rig.db, custNo, now, QStringLiteral("今日"));
@@ -335,9 +335,9 @@ private Q_SLOTS:
         w.PageMain->setCurrentIndex(1);
         rig.prompter.answers = {PromptAnswer::Ok};
         page->btnDelete->click();
-        QCOMPARE(accepts(*rig.db, QStringLiteral("where ACT_NO = ") + QString::number(today))
-                     .rowCount(),
-                 0);
+        QCOMPARE(
+            accepts(*rig.db, QStringLiteral("where ACT_NO = ") + QString::number(today)).rowCount(),
+            0);
         QCOMPARE(page->model()->rowCount(), 0);
         QVERIFY(!page->btnEdit->isEnabled());
         QTRY_COMPARE(f->acceptTabs()->count(), 0);
@@ -350,10 +350,10 @@ private Q_SLOTS:
     {
         MainWindowRig rig(QStringLiteral("[BASIC]\nUSE_ACCEPT=1\n"));
         useReceptionRecords(rig);
-        const int yamada = addCustomer(*rig.db, QStringLiteral("0311112222"),
-                                       QStringLiteral("山田商店"));
-        const int suzuki = addCustomer(*rig.db, QStringLiteral("0322223333"),
-                                       QStringLiteral("鈴木工務店"));
+        const int yamada =
+            addCustomer(*rig.db, QStringLiteral("0311112222"), QStringLiteral("山田商店"));
+        const int suzuki =
+            addCustomer(*rig.db, QStringLiteral("0322223333"), QStringLiteral("鈴木工務店"));
         const QDateTime now = QDateTime::currentDateTime();
         addAccept(*rig.db, yamada, now.addDays(-3), QStringLiteral("値引き500円"));
         const int fifty = addAccept(*rig.db, yamada, now.addDays(-2), QStringLiteral("値引き50%"));
@@ -378,8 +378,9 @@ private Q_SLOTS:
         // An end before the start is refused.
         s->dtpFrom->setDate(QDate::currentDate().addDays(1));
         s->btnOk->click();
-        QCOMPARE(rig.prompter.texts(),
-                 QStringList{QStringLiteral("終了期間より開始期間の方が大きい日付になっています。")});
+        QCOMPARE(
+            rig.prompter.texts(),
+            QStringList{QStringLiteral("終了期間より開始期間の方が大きい日付になっています。")});
         QCOMPARE(AcceptRecord::readHistory(), history);
 
         // The 21st text pushes the oldest out; "%" is a character, not a wildcard.
@@ -419,8 +420,7 @@ private Q_SLOTS:
         QVERIFY(f);
         QCOMPARE(f->custNo(), yamada);
         QCOMPARE(f->PageHistory->currentWidget(), f->tabAcceptHistory);
-        QCOMPARE(f->sgdAccept->item(f->sgdAccept->currentRow(), 5)->text(),
-                 QString::number(fifty));
+        QCOMPARE(f->sgdAccept->item(f->sgdAccept->currentRow(), 5)->text(), QString::number(fifty));
 
         // From a customer page the search is limited to that customer.
         s->close();
@@ -435,8 +435,8 @@ private Q_SLOTS:
     // the mark in both call logs, and the mark opens that same record.
     void ringLeadsToANewRecord()
     {
-        MainWindowRig rig(QStringLiteral(
-            "[MOBILE]\nPORT_NO_S=\"1\"\n[BASIC]\nAUTO_CUST_INFO=1\nUSE_ACCEPT=1\n"));
+        MainWindowRig rig(
+            QStringLiteral("[MOBILE]\nPORT_NO_S=\"1\"\n[BASIC]\nAUTO_CUST_INFO=1\nUSE_ACCEPT=1\n"));
         useReceptionRecords(rig);
         addCustomer(*rig.db, QStringLiteral("0311112222"), QStringLiteral("山田商店"));
         PhoneSimulator phone({1, QStringLiteral("09011110001"), true});
@@ -453,7 +453,8 @@ private Q_SLOTS:
         TfraCust* f = current(w);
         QTRY_VERIFY(currentRecord(f));
         TfraAccept* a = currentRecord(f);
-        const int logNo = rig.db->query(QStringLiteral("select LOG_NO from LOG")).value(0, 0).toInt();
+        const int logNo =
+            rig.db->query(QStringLiteral("select LOG_NO from LOG")).value(0, 0).toInt();
         QCOMPARE(a->logNo(), QString::number(logNo));
         QVERIFY(a->editing());
         typeJapanese(a->edtTitle, QStringLiteral("注文"));
@@ -468,7 +469,8 @@ private Q_SLOTS:
         QCOMPARE(f->logModel()->cell(0, CallLog::ColAct), actNo);
         const QModelIndex mark = w.logModel()->index(0, CallLog::ColAct);
         QVERIFY(w.logModel()->data(mark, Qt::DecorationRole).canConvert<QPixmap>());
-        QVERIFY(!w.logModel()->data(w.logModel()->index(0, CallLog::ColMemo), Qt::DecorationRole)
+        QVERIFY(!w.logModel()
+                     ->data(w.logModel()->index(0, CallLog::ColMemo), Qt::DecorationRole)
                      .isValid());
 
         // The mark of the main call log opens the same record, not a second tab.

@@ -86,9 +86,9 @@ void AcceptDayTab::MakeAcceptGrid(const QDate& day)
     btnDelete->setEnabled(any);
     if (any) {
         const int row = std::max(0, m_model->rowOf(keep));
-        sgdAccept->selectionModel()->setCurrentIndex(
-            m_model->index(row, 0),
-            QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        sgdAccept->selectionModel()->setCurrentIndex(m_model->index(row, 0),
+                                                     QItemSelectionModel::ClearAndSelect |
+                                                         QItemSelectionModel::Rows);
     } else {
         richContent->clear();
     }

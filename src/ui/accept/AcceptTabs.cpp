@@ -6,8 +6,7 @@
 
 #include <QTabWidget>
 
-AcceptTabs::AcceptTabs(QTabWidget& pages, TdmCmn& db, std::function<int()> custNo,
-                       QObject* parent)
+AcceptTabs::AcceptTabs(QTabWidget& pages, TdmCmn& db, std::function<int()> custNo, QObject* parent)
     : QObject(parent), m_pages(pages), m_db(db), m_custNo(std::move(custNo))
 {
 }

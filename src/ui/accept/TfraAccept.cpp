@@ -7,6 +7,7 @@
 #include "data/TdmCmn.h"
 #include "records/AcceptRecord.h"
 #include "records/MasterCache.h"
+#include "ui/accept/CodeCombo.h"
 #include "ui/common/InputModes.h"
 
 #include <QComboBox>
@@ -32,25 +33,6 @@ QPushButton* button(const QString& caption, const QString& hint, QWidget* parent
     b->setToolTip(hint);
     b->setAutoDefault(false);
     return b;
-}
-
-void fill(QComboBox* combo, const CodeList* list, QStringList& ids)
-{
-    combo->clear();
-    ids = list ? list->ids : QStringList{QString()};
-    combo->addItems(list ? list->names : QStringList{QString()});
-}
-
-// The entry of an ID; no selection when the list does not hold it (a type deleted since).
-void select(QComboBox* combo, const QStringList& ids, const QString& id)
-{
-    combo->setCurrentIndex(id.isEmpty() ? 0 : static_cast<int>(ids.indexOf(id)));
-}
-
-QString idOf(const QComboBox* combo, const QStringList& ids)
-{
-    const int i = combo->currentIndex();
-    return i > 0 && i < ids.size() ? ids.at(i) : QString();
 }
 
 } // namespace
@@ -141,9 +123,9 @@ QString TfraAccept::caption() const
 
 void TfraAccept::fillChoices()
 {
-    fill(cbxTypeName, m_masters ? &m_masters->actTypes() : nullptr, m_typeIds);
-    fill(cbxResultName, m_masters ? &m_masters->actResults() : nullptr, m_resultIds);
-    fill(cbxUserName, m_masters ? &m_masters->staff() : nullptr, m_userIds);
+    CodeCombo::fill(cbxTypeName, m_masters ? &m_masters->actTypes() : nullptr, m_typeIds);
+    CodeCombo::fill(cbxResultName, m_masters ? &m_masters->actResults() : nullptr, m_resultIds);
+    CodeCombo::fill(cbxUserName, m_masters ? &m_masters->staff() : nullptr, m_userIds);
 }
 
 void TfraAccept::clearInputs()
@@ -153,7 +135,7 @@ void TfraAccept::clearInputs()
     DateTimePicker2->setTime(now.time());
     cbxTypeName->setCurrentIndex(-1);
     cbxResultName->setCurrentIndex(-1);
-    select(cbxUserName, m_userIds, gLoginUser.USERID);
+    CodeCombo::select(cbxUserName, m_userIds, gLoginUser.USERID);
     edtTitle->clear();
     richContent->clear();
 }
@@ -165,9 +147,9 @@ void TfraAccept::load()
         return;
     DateTimePicker1->setDate(a.ACT_DT.date());
     DateTimePicker2->setTime(a.ACT_DT.time());
-    select(cbxUserName, m_userIds, a.USERID);
-    select(cbxTypeName, m_typeIds, a.TYPE_ID);
-    select(cbxResultName, m_resultIds, a.RESULT_ID);
+    CodeCombo::select(cbxUserName, m_userIds, a.USERID);
+    CodeCombo::select(cbxTypeName, m_typeIds, a.TYPE_ID);
+    CodeCombo::select(cbxResultName, m_resultIds, a.RESULT_ID);
     edtTitle->setText(a.TITLE);
     richContent->setPlainText(a.CONTENT);
     if (m_logNo.isEmpty())
@@ -213,9 +195,9 @@ void TfraAccept::btnSaveClick()
     TAccept a;
     a.ACT_NO = m_actNo;
     a.ACT_DT = AcceptRecord::actDateTime(DateTimePicker1->date(), DateTimePicker2->time());
-    a.USERID = idOf(cbxUserName, m_userIds);
-    a.TYPE_ID = idOf(cbxTypeName, m_typeIds);
-    a.RESULT_ID = idOf(cbxResultName, m_resultIds);
+    a.USERID = CodeCombo::idOf(cbxUserName, m_userIds);
+    a.TYPE_ID = CodeCombo::idOf(cbxTypeName, m_typeIds);
+    a.RESULT_ID = CodeCombo::idOf(cbxResultName, m_resultIds);
     a.TITLE = edtTitle->text();
     a.CONTENT = richContent->toPlainText();
     const int custNo = m_custNo ? m_custNo() : -1;

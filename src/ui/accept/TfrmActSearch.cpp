@@ -6,6 +6,7 @@
 #include "records/MasterCache.h"
 #include "records/SearchDefinition.h"
 #include "ui/accept/AcceptListModel.h"
+#include "ui/accept/CodeCombo.h"
 #include "ui/common/CheckedDateEdit.h"
 #include "ui/common/InputModes.h"
 #include "ui/devices/EnterFocusFilter.h"
@@ -30,19 +31,6 @@ namespace {
 
 constexpr int kDesignWidth = 780;
 constexpr int kDesignHeight = 480;
-
-void fill(QComboBox* combo, const CodeList* list, QStringList& ids)
-{
-    combo->clear();
-    ids = list ? list->ids : QStringList{QString()};
-    combo->addItems(list ? list->names : QStringList{QString()});
-}
-
-QString idOf(const QComboBox* combo, const QStringList& ids)
-{
-    const int i = combo->currentIndex();
-    return i > 0 && i < ids.size() ? ids.at(i) : QString();
-}
 
 std::optional<TfrmActSearch::Customer> customerSearch(TdmCmn& db, QWidget* parent)
 {
@@ -176,9 +164,9 @@ void TfrmActSearch::resetFields()
     cbxSearch->setEditText(QString());
     chkTitle->setChecked(true);
     chkContent->setChecked(true);
-    fill(cbxUser, m_masters ? &m_masters->staff() : nullptr, m_userIds);
-    fill(cbxType, m_masters ? &m_masters->actTypes() : nullptr, m_typeIds);
-    fill(cbxResult, m_masters ? &m_masters->actResults() : nullptr, m_resultIds);
+    CodeCombo::fill(cbxUser, m_masters ? &m_masters->staff() : nullptr, m_userIds);
+    CodeCombo::fill(cbxType, m_masters ? &m_masters->actTypes() : nullptr, m_typeIds);
+    CodeCombo::fill(cbxResult, m_masters ? &m_masters->actResults() : nullptr, m_resultIds);
     dtpFrom->setDate(QDate::currentDate());
     dtpTo->setDate(QDate::currentDate());
     setCustomer(-1, QString());
@@ -202,9 +190,9 @@ AcceptRecord::SearchFilter TfrmActSearch::filter() const
     f.text = cbxSearch->currentText();
     f.inTitle = chkTitle->isChecked();
     f.inContent = chkContent->isChecked();
-    f.typeId = idOf(cbxType, m_typeIds);
-    f.resultId = idOf(cbxResult, m_resultIds);
-    f.userId = idOf(cbxUser, m_userIds);
+    f.typeId = CodeCombo::idOf(cbxType, m_typeIds);
+    f.resultId = CodeCombo::idOf(cbxResult, m_resultIds);
+    f.userId = CodeCombo::idOf(cbxUser, m_userIds);
     return f;
 }
 

@@ -7,9 +7,9 @@
 #include "data/SqlText.h"
 #include "data/TdmCmn.h"
 #include "platform/ShellOpen.h"
+#include "records/AcceptRecord.h"
 #include "records/CustomerGrids.h"
 #include "records/CustomerRecord.h"
-#include "records/AcceptRecord.h"
 #include "ui/accept/AcceptTabs.h"
 #include "ui/common/InputModes.h"
 #include "ui/common/ReadingCapture.h"
@@ -330,9 +330,9 @@ QWidget* TfraCust::buildHistory()
     // a close mark on the current one.
     auto* history = new PageControl;
     PageHistory = history;
-    m_acceptTabs = new AcceptTabs(*PageHistory, m_db, [this] { return m_custNo; }, this);
-    connect(history->pageTabs(), &PageTabBar::closeRequested, m_acceptTabs,
-            &AcceptTabs::closeTab);
+    m_acceptTabs = new AcceptTabs(
+        *PageHistory, m_db, [this] { return m_custNo; }, this);
+    connect(history->pageTabs(), &PageTabBar::closeRequested, m_acceptTabs, &AcceptTabs::closeTab);
     connect(m_acceptTabs, &AcceptTabs::refreshRequested, this, [this](TUpTable request) {
         request.custKey = m_frameKey;
         Q_EMIT refreshRequested(request);
@@ -658,7 +658,7 @@ void TfraCust::btnActAddClick()
     OpenAcceptTab(-1, QString(), false);
 }
 
-void TfraCust::btnActEditClick()
+void TfraCust::openSelectedRecord(bool browse)
 {
     const int actNo = selectedActNo();
     if (actNo == 0)
@@ -666,20 +666,19 @@ void TfraCust::btnActEditClick()
     else if (actNo < 0)
         prompter().error(AcceptRecord::kLoadFailed);
     else
-        OpenAcceptTab(actNo, QString(), false);
+        OpenAcceptTab(actNo, QString(), browse);
+}
+
+void TfraCust::btnActEditClick()
+{
+    openSelectedRecord(false);
 }
 
 void TfraCust::sgdAcceptDblClick(int row)
 {
     if (row >= 0 && row < m_acceptActNos.size())
         sgdAccept->setCurrentCell(row, 0);
-    const int actNo = selectedActNo();
-    if (actNo == 0)
-        prompter().warn(AcceptRecord::kSelectRow);
-    else if (actNo < 0)
-        prompter().error(AcceptRecord::kLoadFailed);
-    else
-        OpenAcceptTab(actNo, QString(), true);
+    openSelectedRecord(true);
 }
 
 void TfraCust::btnActDeleteClick()

@@ -171,6 +171,8 @@ private:
     // The ACT_NO of the selected reception row: 0 with no row selected, -1 when the row's
     // number cannot be read.
     int selectedActNo() const;
+    // The selected reception record on its tab (a warning or an error when there is none).
+    void openSelectedRecord(bool browse);
     bool openUrl(const QUrl& url);
     void fillAddressFromZip();
 
