@@ -367,8 +367,8 @@ private Q_SLOTS:
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         rig.prompter.clear(); // the start-up's offer of the port settings
-        w.openActSearch();
-        TfrmActSearch* s = w.actSearch();
+        w.acceptDay()->openSearch();
+        TfrmActSearch* s = w.acceptDay()->search();
         QVERIFY(s);
         QVERIFY(s->isVisible());
         QCOMPARE(s->cbxSearch->count(), AcceptRecord::kHistorySize);
@@ -424,11 +424,11 @@ private Q_SLOTS:
 
         // From a customer page the search is limited to that customer.
         s->close();
-        QTRY_VERIFY(!w.actSearch());
+        QTRY_VERIFY(!w.acceptDay()->search());
         f->btnActSearch->click();
-        QVERIFY(w.actSearch());
-        QCOMPARE(w.actSearch()->customerNo(), yamada);
-        QCOMPARE(w.actSearch()->pnlCustName->text(), QStringLiteral("山田商店"));
+        QVERIFY(w.acceptDay()->search());
+        QCOMPARE(w.acceptDay()->search()->customerNo(), yamada);
+        QCOMPARE(w.acceptDay()->search()->pnlCustName->text(), QStringLiteral("山田商店"));
     }
 
     // A ring: the caller's page opens with a new record for the call; saved, the call shows

@@ -4,6 +4,7 @@
 #include "app/Prompter.h"
 #include "records/AcceptRecord.h"
 #include "ui/accept/AcceptListModel.h"
+#include "ui/accept/TfrmActSearch.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -15,7 +16,8 @@
 #include <QTextEdit>
 #include <QVBoxLayout>
 
-AcceptDayTab::AcceptDayTab(TdmCmn& db, QWidget* parent) : QWidget(parent), m_db(db)
+AcceptDayTab::AcceptDayTab(TdmCmn& db, const MasterCache* masters, QWidget* parent)
+    : QWidget(parent), m_db(db), m_masters(masters)
 {
     auto* h = new QHBoxLayout(this);
     h->setContentsMargins(0, 0, 0, 0);
@@ -62,7 +64,7 @@ AcceptDayTab::AcceptDayTab(TdmCmn& db, QWidget* parent) : QWidget(parent), m_db(
     connect(sgdAccept, &QTableView::doubleClicked, this, &AcceptDayTab::sgdAcceptDblClick);
     connect(btnEdit, &QPushButton::clicked, this, &AcceptDayTab::btnEditClick);
     connect(btnDelete, &QPushButton::clicked, this, &AcceptDayTab::btnDeleteClick);
-    connect(btnSearch, &QPushButton::clicked, this, &AcceptDayTab::searchRequested);
+    connect(btnSearch, &QPushButton::clicked, this, [this] { openSearch(); });
 }
 
 void AcceptDayTab::InitAcceptGrid()
@@ -155,6 +157,25 @@ void AcceptDayTab::btnDeleteClick()
     request.custNo = row.custNo;
     request.actNo = row.actNo;
     Q_EMIT refreshRequested(request);
+}
+
+void AcceptDayTab::openSearch(int custNo, const QString& custName)
+{
+    if (!m_search) {
+        m_search = new TfrmActSearch(m_db, m_masters, window());
+        connect(m_search, &TfrmActSearch::customerChosen, this, &AcceptDayTab::callLineCleared);
+        connect(m_search, &TfrmActSearch::openRequested, this, &AcceptDayTab::showRequested);
+        m_search->show();
+    }
+    if (custNo >= 0)
+        m_search->setCustomer(custNo, custName);
+    m_search->raise();
+    m_search->activateWindow();
+}
+
+TfrmActSearch* AcceptDayTab::search() const
+{
+    return m_search;
 }
 
 void AcceptDayTab::setGridWidth(int width, int windowWidth)

@@ -3,22 +3,27 @@
 #include "calls/TUpTable.h"
 
 #include <QDate>
+#include <QPointer>
 #include <QWidget>
 
 class AcceptListModel;
+class MasterCache;
 class QPushButton;
 class QSplitter;
 class QTableView;
 class QTextEdit;
 class TdmCmn;
+class TfrmActSearch;
 
 // The main window's reception page "対応履歴": the reception records of the day chosen in the
-// main window, the content of the selected one, and the commands on it.
+// main window, the content of the selected one, and the commands on it. It holds the reception
+// search while that is open.
 class AcceptDayTab : public QWidget
 {
     Q_OBJECT
 public:
-    explicit AcceptDayTab(TdmCmn& db, QWidget* parent = nullptr);
+    // masters: the choices of the search window.
+    AcceptDayTab(TdmCmn& db, const MasterCache* masters, QWidget* parent = nullptr);
 
     // Column widths (InitAcceptGrid) and the list of a day (MakeAcceptGrid).
     void InitAcceptGrid();
@@ -36,6 +41,12 @@ public:
     void btnEditClick();
     void btnDeleteClick();
 
+    // Opens the reception search beside the main window, or brings it forward; custNo >= 0
+    // limits it to that customer.
+    void openSearch(int custNo = -1, const QString& custName = {});
+    // The open search window, null when it is closed.
+    TfrmActSearch* search() const;
+
     AcceptListModel* model() const { return m_model; }
     QTableView* sgdAccept = nullptr;
     QTextEdit* richContent = nullptr;
@@ -50,7 +61,10 @@ Q_SIGNALS:
     void rowSelected(const QString& custTelNon, const QString& custName);
     // A record was deleted; the lists that show it are refilled.
     void refreshRequested(const TUpTable& request);
-    void searchRequested();
+    // The search found a record to show on its customer's reception list.
+    void showRequested(const QString& custTelNon, int actNo);
+    // The search's customer was chosen: the call line is emptied.
+    void callLineCleared();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -60,6 +74,8 @@ private:
     int selectedRow() const;
 
     TdmCmn& m_db;
+    const MasterCache* m_masters;
+    QPointer<TfrmActSearch> m_search;
     AcceptListModel* m_model = nullptr;
     QSplitter* m_split = nullptr;
     QDate m_day;

@@ -17,7 +17,6 @@
 #include "platform/OsInfo.h"
 #include "records/CustomerOptions.h"
 #include "ui/accept/AcceptDayTab.h"
-#include "ui/accept/TfrmActSearch.h"
 #include "ui/customers/CustPages.h"
 #include "ui/customers/TfraCust.h"
 #include "ui/devices/TfrmSetTelPort.h"
@@ -264,7 +263,7 @@ void TfrmMain::buildLayout()
     tabAccept = new QWidget;
     auto* acceptLayout = new QVBoxLayout(tabAccept);
     acceptLayout->setContentsMargins(0, 0, 0, 0);
-    m_acceptDay = new AcceptDayTab(m_center.db(), tabAccept);
+    m_acceptDay = new AcceptDayTab(m_center.db(), &m_center.masters(), tabAccept);
     acceptLayout->addWidget(m_acceptDay);
     PageMain->addTab(tabLog, QStringLiteral("電話履歴"));
     PageMain->addTab(tabAccept, QStringLiteral("対応履歴"));
@@ -392,8 +391,19 @@ void TfrmMain::buildLayout()
             [this](const QString& telNo) { openTelBook(telNo); });
     // Reception records: the customer pages, the reception page and the search.
     m_custPages->setMasters(&m_center.masters());
-    connect(m_custPages, &CustPages::actSearchRequested, this, &TfrmMain::openActSearch);
-    connect(m_acceptDay, &AcceptDayTab::searchRequested, this, [this] { openActSearch(); });
+    connect(m_custPages, &CustPages::actSearchRequested, this, [this](int custNo) {
+        const TfraCust* f = m_custPages->currentFrame();
+        m_acceptDay->openSearch(custNo, f ? f->edtCustName->text() : QString());
+    });
+    connect(m_acceptDay, &AcceptDayTab::showRequested, this,
+            [this](const QString& custTelNon, int actNo) {
+                if (TfraCust* f = m_custPages->frameAt(m_custPages->OpenCustTab(custTelNon)))
+                    f->showAcceptRow(actNo);
+            });
+    connect(m_acceptDay, &AcceptDayTab::callLineCleared, this, [this] {
+        edtCall->clear();
+        pnlCallName->clear();
+    });
     connect(m_acceptDay, &AcceptDayTab::refreshRequested, &m_center,
             &CallCenter::refreshEverywhere);
     connect(m_acceptDay, &AcceptDayTab::openRequested, m_custPages,
@@ -855,34 +865,6 @@ void TfrmMain::btnCustInfoClick()
         return;
     }
     m_custPages->OpenCustTab(edtCall->text());
-}
-
-TfrmActSearch* TfrmMain::actSearch() const
-{
-    return m_actSearch;
-}
-
-void TfrmMain::openActSearch(int custNo)
-{
-    if (!m_actSearch) {
-        m_actSearch = new TfrmActSearch(m_center.db(), &m_center.masters(), this);
-        connect(m_actSearch, &TfrmActSearch::customerChosen, this, [this] {
-            edtCall->clear();
-            pnlCallName->clear();
-        });
-        connect(m_actSearch, &TfrmActSearch::openRequested, this,
-                [this](const QString& custTelNon, int actNo) {
-                    if (TfraCust* f = m_custPages->frameAt(m_custPages->OpenCustTab(custTelNon)))
-                        f->showAcceptRow(actNo);
-                });
-        m_actSearch->show();
-    }
-    if (custNo >= 0) {
-        const TfraCust* f = m_custPages->currentFrame();
-        m_actSearch->setCustomer(custNo, f ? f->edtCustName->text() : QString());
-    }
-    m_actSearch->raise();
-    m_actSearch->activateWindow();
 }
 
 void TfrmMain::edtCallExit()

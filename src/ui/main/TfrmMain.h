@@ -4,7 +4,6 @@
 #include "calls/TUpTable.h"
 
 #include <QMainWindow>
-#include <QPointer>
 #include <QStringList>
 #include <QSystemTrayIcon>
 #include <functional>
@@ -17,7 +16,6 @@ class LogGridModel;
 class MasterMenu;
 class PageTabBar;
 class PhoneBookLauncher;
-class TfrmActSearch;
 class TfrmMemo;
 class TfrmSetTelPort;
 class QAction;
@@ -122,11 +120,8 @@ public:
     PhoneBookLauncher* phoneBook() const { return m_phoneBook; }
     TfrmSetTelPort* portWindow() const { return m_setTelPort; }
     MasterMenu* masterMenu() const { return m_masterMenu; }
-    // The reception page and the reception search (open or null).
+    // The reception page (which holds the reception search).
     AcceptDayTab* acceptDay() const { return m_acceptDay; }
-    TfrmActSearch* actSearch() const;
-    // Opens the reception search or brings it forward; custNo >= 0 limits it to a customer.
-    void openActSearch(int custNo = -1);
 
     // Widgets other parts of the program and the tests reach.
     QLabel* ImgTitle = nullptr;
@@ -228,7 +223,6 @@ private:
     TfrmSetTelPort* m_setTelPort = nullptr;
     MasterMenu* m_masterMenu = nullptr;
     AcceptDayTab* m_acceptDay = nullptr;
-    QPointer<TfrmActSearch> m_actSearch;
     QTimer* m_blinkTimer = nullptr;
     int m_blinkStep = 0;
     QTimer* m_titleBlinkTimer = nullptr;
