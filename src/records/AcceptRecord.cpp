@@ -75,6 +75,8 @@ QString refusal(SaveResult result)
         return QStringLiteral("件名は%1文字以内、内容は%2文字以内で入力してください。")
             .arg(kTitleLength)
             .arg(kContentLength);
+    case SaveResult::Gone:
+        return QStringLiteral("この対応履歴は削除されているため保存できません。");
     case SaveResult::Saved:
         break;
     }
@@ -96,6 +98,10 @@ SaveResult save(TdmCmn& db, TAccept& accept, int custNo, const QString& logNo)
         writeLog(QStringLiteral("TfraAccept.btnSaveClick Accept.LogNo=") + accept.LOG_NO);
         accept.ACT_NO = db.InsertAccept(accept);
     } else {
+        // An update of a row that is gone would change nothing and look like a success.
+        if (!db.RecordExists(QStringLiteral("ACCEPT_T"), QStringLiteral("ACT_NO"),
+                             QString::number(accept.ACT_NO)))
+            return SaveResult::Gone;
         db.UpdateAccept(accept);
     }
     return SaveResult::Saved;

@@ -39,7 +39,8 @@ enum class SaveResult
 {
     Saved,
     NoCustomer, // the customer is not stored yet
-    TooLong     // subject or content longer than the table holds
+    TooLong,    // subject or content longer than the table holds
+    Gone        // the record was deleted meanwhile (on another page or workstation)
 };
 
 // The message of a refused save.
@@ -47,8 +48,8 @@ QString refusal(SaveResult result);
 
 // Stores a record of the customer custNo (-1: not stored). A new record (ACT_NO < 0) takes
 // the call number it was opened for when that is a whole number, and gets its ACT_NO; an
-// existing one is updated (its LOG_NO stays). The staff member who writes is the logged-in
-// user (UPUSERID).
+// existing one is updated (its LOG_NO stays) while it still exists. The staff member who writes is
+// the logged-in user (UPUSERID).
 SaveResult save(TdmCmn& db, TAccept& accept, int custNo, const QString& logNo);
 
 // Deletes a record.

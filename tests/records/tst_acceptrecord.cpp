@@ -208,9 +208,9 @@ private Q_SLOTS:
         QCOMPARE(titles(AcceptRecord::search(*m_db, f)), found);
     }
 
-    // The save: refused without a stored customer or with texts the table cannot hold; a new
-    // record keeps the call it was opened for when that is a number; every write names the
-    // logged-in staff member; an update leaves the call alone.
+    // The save: refused without a stored customer, with texts the table cannot hold, or for a
+    // record deleted meanwhile; a new record keeps the call it was opened for when that is a
+    // number; every write names the logged-in staff member; an update leaves the call alone.
     void save()
     {
         TdmCmn& db = *m_db;
@@ -263,6 +263,9 @@ private Q_SLOTS:
 
         AcceptRecord::remove(db, a.ACT_NO);
         AcceptRecord::remove(db, other.ACT_NO);
+        QVERIFY(!db.GetAcceptData(a.ACT_NO, back));
+        // Deleted meanwhile elsewhere: the save says so instead of changing nothing.
+        QCOMPARE(AcceptRecord::save(db, a, m_yamada, QString()), AcceptRecord::SaveResult::Gone);
         QVERIFY(!db.GetAcceptData(a.ACT_NO, back));
         gLoginUser = TUser();
     }

@@ -71,6 +71,8 @@ TfrmActSearch::TfrmActSearch(TdmCmn& db, const MasterCache* masters, QWidget* pa
     cbxResult = new QComboBox(this);
     dtpFrom = new CheckedDateEdit(this);
     dtpTo = new CheckedDateEdit(this);
+    for (CheckedDateEdit* d : {dtpFrom, dtpTo})
+        d->edit->setMinimumWidth(120);
     pnlCustName = new QLabel(this);
     pnlCustName->setFrameShape(QFrame::Panel);
     pnlCustName->setFrameShadow(QFrame::Sunken);
@@ -78,6 +80,7 @@ TfrmActSearch::TfrmActSearch(TdmCmn& db, const MasterCache* masters, QWidget* pa
     btnCust = new QPushButton(QStringLiteral("..."), this);
     btnCust->setToolTip(QStringLiteral("顧客を選択します。"));
     btnCust->setAutoDefault(false);
+    btnCust->setFixedWidth(40);
 
     auto* textRow = new QHBoxLayout;
     textRow->addWidget(cbxSearch, 1);
