@@ -249,8 +249,9 @@ int main(int argc, char** argv)
             return customerSearch.searchSql(nameItem, needles.at(i), true);
         };
 
-        // Reception records: the reception page's list of a day, and the reception search over
-        // 30 days for two characters of a record's content, in the subject or the content.
+        // Reception records: the reception page's list of a day, and the reception search for
+        // two characters of a record's content, in the subject or the content, over 30 days and
+        // over all records.
         const QStringList actDays = sample(
             column(dm, QStringLiteral("select ACT_DT from ACCEPT_T where mod(ACT_NO, 97) = 0")),
             keys);
@@ -274,6 +275,12 @@ int main(int argc, char** argv)
             f.from = actDay(i);
             f.to = actDay(i).addDays(29);
             f.text = actNeedles.at(i);
+            return f;
+        };
+        const auto actAnyTime = [&](int i) {
+            AcceptRecord::SearchFilter f = actFilter(i);
+            f.from.reset();
+            f.to.reset();
             return f;
         };
 
@@ -401,6 +408,14 @@ int main(int argc, char** argv)
              },
              [&](int i) {
                  return AcceptRecord::searchSql(actFilter(i), codec) + QLatin1Char(';');
+             }},
+            {QStringLiteral("対応履歴検索 (期間なし、件名・内容の部分一致)"),
+             [&](int i) {
+                 rowsByKey[static_cast<size_t>(i)] =
+                     static_cast<int>(AcceptRecord::search(dm, actAnyTime(i)).size());
+             },
+             [&](int i) {
+                 return AcceptRecord::searchSql(actAnyTime(i), codec) + QLatin1Char(';');
              }},
             {QStringLiteral("InsertLog (着信の記録)"),
              [&](int i) {
