@@ -138,8 +138,14 @@ FbResult CustDbLink::selectOdbc(const QString& sql, const QVariantList& params)
         throw RibbotaError(odbcMessage(q.lastError()));
     const QSqlRecord rec = q.record();
     QStringList columns;
-    for (int c = 0; c < rec.count(); ++c)
-        columns << rec.fieldName(c);
+    for (int c = 0; c < rec.count(); ++c) {
+        // Some drivers report the length of a name that is not ASCII in bytes: the name is
+        // followed by zero characters and filler, which are not part of it.
+        QString name = rec.fieldName(c);
+        if (const qsizetype nul = name.indexOf(QChar(0)); nul >= 0)
+            name.truncate(nul);
+        columns << name;
+    }
     FbResult result(columns);
     while (q.next()) {
         QVariantList row;
@@ -161,4 +167,14 @@ QString CustDbLink::quoteName(const QString& name, const QString& quote)
         return name;
     const QChar q = quote.at(0);
     return q + QString(name).replace(q, QString(2, q)) + q;
+}
+
+QString CustDbLink::lookupSql(const QString& table, const QString& telColumn,
+                              const QString& nameColumn, const QString& kanaColumn,
+                              const QString& quote)
+{
+    const QString tel = quoteName(telColumn, quote);
+    return QStringLiteral("select ") + tel + QStringLiteral(", ") + quoteName(nameColumn, quote) +
+           QStringLiteral(", ") + quoteName(kanaColumn, quote) + QStringLiteral(" from ") +
+           quoteName(table, quote) + QStringLiteral(" where ") + tel + QStringLiteral(" = ?");
 }

@@ -46,6 +46,12 @@ public:
     // `quote` with that character doubled inside, or as it is when `quote` is empty.
     static QString quoteName(const QString& name, const QString& quote);
 
+    // The lookup of a caller: number, name and reading of the customer whose number equals
+    // the one value bound to "?". Names as the LINK settings give them (quoted by quoteName).
+    static QString lookupSql(const QString& table, const QString& telColumn,
+                             const QString& nameColumn, const QString& kanaColumn,
+                             const QString& quote);
+
 private:
     FbResult selectOdbc(const QString& sql, const QVariantList& params);
 

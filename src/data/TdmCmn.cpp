@@ -453,14 +453,10 @@ bool TdmCmn::GetCustInfo(const QString& telNo, QString& name, QString& kana)
 
 bool TdmCmn::externalCustInfo(const QString& telNo, QString& name, QString& kana)
 {
-    const QString& q = gConfig.linkQuoteStr;
-    const QString tel = CustDbLink::quoteName(gConfig.linkCustTelFname, q);
     // The number travels as a bound value: whatever characters it holds, it is only compared.
-    const QString sql = QStringLiteral("select ") + tel + QStringLiteral(", ") +
-                        CustDbLink::quoteName(gConfig.linkCustNameFname, q) + QStringLiteral(", ") +
-                        CustDbLink::quoteName(gConfig.linkCustKanaFname, q) +
-                        QStringLiteral(" from ") + CustDbLink::quoteName(gConfig.linkTableName, q) +
-                        QStringLiteral(" where ") + tel + QStringLiteral(" = ?");
+    const QString sql = CustDbLink::lookupSql(gConfig.linkTableName, gConfig.linkCustTelFname,
+                                              gConfig.linkCustNameFname, gConfig.linkCustKanaFname,
+                                              gConfig.linkQuoteStr);
     logSql(sql);
     const FbResult r = custDbQuery(sql, {telNo});
     // Columns by position (number, name, reading), as the statement lists them.
