@@ -4,10 +4,10 @@
 //   bench-data PATH [--repeat N] [--isql PROGRAM]
 //
 // PATH is a database made by "datagen PATH --scale bench" (1,000,000 calls, 100,000 customers
-// and phone book entries), of this program (UTF8) or kept in Shift-JIS ("--encoding sjis"):
-// the database says which, and isql-fb attaches with the same character set as the program.
-// The database is opened embedded, so isql-fb runs while this program has it closed. The call
-// inserts add rows to the database.
+// and phone book entries, 50,000 reception records), of this program (UTF8) or kept in Shift-JIS
+// ("--encoding sjis"): the database says which, and isql-fb attaches with the same character set as
+// the program. The database is opened embedded, so isql-fb runs while this program has it closed.
+// The call inserts add rows to the database.
 
 #include "IsqlRunner.h"
 #include "app/Config.h"
@@ -19,6 +19,8 @@
 #include "data/SqlText.h"
 #include "data/TdmCmn.h"
 #include "data/TextSearch.h"
+#include "records/CustomerGrids.h"
+#include "records/SearchDefinition.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -227,6 +229,25 @@ int main(int argc, char** argv)
                    QStringLiteral(" order by CUST_NAME");
         };
 
+        // Customer pages: the customer and its three lists (numbers, calls, reception records),
+        // as the page reads them when it opens.
+        std::vector<int> custNos;
+        custNos.reserve(static_cast<size_t>(keys));
+        for (const QString& k : custKeys) {
+            TCust c;
+            dm.GetCustData(k, c);
+            custNos.push_back(c.CUST_NO);
+        }
+        // The search window's customer search by a part of the name, rechecked on the decoded
+        // names as the window does.
+        const SearchDefinition customerSearch =
+            SearchDefinition::forMode(SearchDefinition::kCustomers, gConfig);
+        const int nameItem =
+            static_cast<int>(customerSearch.itemFields.indexOf(QStringLiteral("CUST_NAME")));
+        const auto customerSearchSql = [&](int i) {
+            return customerSearch.searchSql(nameItem, needles.at(i), true);
+        };
+
         TLog call;
         call.TEL_TYPE = QStringLiteral("着信");
         call.TEL_TERM = QStringLiteral("0:00:00");
@@ -314,6 +335,30 @@ int main(int argc, char** argv)
                  rowsByKey[static_cast<size_t>(i)] = r.rowCount();
              },
              [&](int i) { return nameSearchSql(i) + QLatin1Char(';'); }},
+            {QStringLiteral("顧客ページを開く (顧客と3つの一覧)"),
+             [&](int i) {
+                 TCust c;
+                 dm.GetCustData(custKeys.at(i), c);
+                 CustomerGrids::loadTels(dm, custKeys.at(i));
+                 CustomerGrids::loadHistory(dm, custKeys.at(i), true);
+                 CustomerGrids::loadAccepts(dm, c.CUST_NO);
+             },
+             [&](int i) {
+                 return QStringLiteral("select * from CUSTOMER where CUST_TEL_NON =") +
+                        QuoteSql(custKeys.at(i)) + QStringLiteral(";\n") +
+                        CustomerGrids::telsSql(custKeys.at(i)) + QStringLiteral(";\n") +
+                        CustomerGrids::historySql(custKeys.at(i)) + QStringLiteral(";\n") +
+                        CustomerGrids::acceptSql(custNos.at(static_cast<size_t>(i))) +
+                        QLatin1Char(';');
+             }},
+            {QStringLiteral("顧客検索画面 (顧客名の部分一致)"),
+             [&](int i) {
+                 FbResult r = dm.query(customerSearchSql(i));
+                 TextSearch(needles.at(i), TextSearch::Match::Contains)
+                     .keepMatching(r, codec, {QStringLiteral("CUST_NAME")});
+                 rowsByKey[static_cast<size_t>(i)] = r.rowCount();
+             },
+             [&](int i) { return customerSearchSql(i) + QLatin1Char(';'); }},
             {QStringLiteral("InsertLog (着信の記録)"),
              [&](int i) {
                  call.DT_FROM = QDateTime::currentDateTime();
@@ -338,8 +383,8 @@ int main(int argc, char** argv)
             << "  isql 文: 同じ文を isql-fb で実行したときの SET STATS の Elapsed time" << Qt::endl
             << "  isql 全体: isql-fb の実行時間の差 (出力の整形を含む)" << Qt::endl
             << Qt::endl;
-        out << "  本プログラム      isql-fb\n"
-               "  平均    中央値    文      全体    操作"
+        out << "    本プログラム          isql-fb\n"
+               "      平均    中央値        文      全体  操作"
             << Qt::endl;
         for (const Operation& op : ops) {
             const Timing ours = timeIt(op.run, warmUp, n);
@@ -350,15 +395,15 @@ int main(int argc, char** argv)
             if (!isql.isEmpty()) {
                 const IsqlTiming t = timeIsql(isqlTarget, op, warmUp, n);
                 if (t.error.isEmpty()) {
-                    isqlText = fixed(t.statementMean, 8);
-                    isqlWall = fixed(t.wallMean, 8);
+                    isqlText = fixed(t.statementMean, 10);
+                    isqlWall = fixed(t.wallMean, 10);
                     isqlRows = t.rows;
                 } else {
                     isqlText = QStringLiteral("   isql-fb エラー: ") + t.error.simplified() +
                                QLatin1Char('\n');
                 }
             }
-            out << fixed(ours.mean, 8) << fixed(ours.median, 8) << isqlText << isqlWall << "  "
+            out << fixed(ours.mean, 10) << fixed(ours.median, 10) << isqlText << isqlWall << "  "
                 << op.name << Qt::endl;
             if (rowsByKey[static_cast<size_t>(warmUp)] >= 0) {
                 // Both sides ran the same statement on the same keys: the rows of the measured
@@ -366,7 +411,7 @@ int main(int argc, char** argv)
                 qint64 ourRows = 0;
                 for (int i = warmUp; i < keys; ++i)
                     ourRows += rowsByKey[static_cast<size_t>(i)];
-                out << "                                    計測 " << n
+                out << "                                            計測 " << n
                     << " 回の行数: 本プログラム " << ourRows << ", isql-fb " << isqlRows
                     << Qt::endl;
                 std::fill(rowsByKey.begin(), rowsByKey.end(), -1);
