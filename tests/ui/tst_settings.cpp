@@ -323,7 +323,8 @@ private slots:
     void showsTheStoredValues()
     {
         Rig rig(QStringLiteral("[BASIC]\nJOUCHU=0\nJOUCHU_OPEN=1\n[SPEAK]\nENABLED=1\nINDEX1=0\n"
-                               "FOOT1=から\n[LINK]\nENABLED=0\nCUST_DB_LINK=1\nIF_NO=7\n"));
+                               "FOOT1=から\n[LINK]\nENABLED=0\nCUST_DB_LINK=1\nIF_NO=7\n"
+                               "[RIBBOTA_DB]\nLAN=1\nCLIENT=1\n"));
         rig.main.db->execute(QStringLiteral("insert into INTERFACE (IF_NO, IF_NAME, IF_TYPE) "
                                             "values (3, '顧客台帳', 'EXE')"));
         rig.main.db->execute(QStringLiteral("insert into INTERFACE (IF_NO, IF_NAME, IF_TYPE) "
@@ -343,6 +344,9 @@ private slots:
         QVERIFY(!w.edtRead1->isEnabled());
         QVERIFY(w.edtRead1->text().isEmpty());
         QVERIFY(w.edtRead2->isEnabled());
+        // A workstation following another's database does not back it up.
+        QVERIFY(!w.cbxBackup->isEnabled());
+        QVERIFY(!w.editBackup->isEnabled());
         w.chkSoundCall->click();
         QVERIFY(!w.TrackBarSpeed->isEnabled());
         QVERIFY(!w.edtRead2->isEnabled());

@@ -3,6 +3,7 @@
 #include "app/Config.h"
 #include "app/OpLog.h"
 #include "app/Prompter.h"
+#include "ui/common/InputModes.h"
 #include "ui/devices/DialogButtons.h"
 #include "ui/devices/EnterFocusFilter.h"
 
@@ -103,6 +104,12 @@ void TfrmSet::build()
     connect(btnBackup, &QPushButton::clicked, this, &TfrmSet::btnBackupClick);
     connect(btnSpeakTest, &QPushButton::clicked, this, &TfrmSet::btnSpeakTestClick);
     connect(btnCustDbLinkTest, &QPushButton::clicked, this, &TfrmSet::btnCustDbLinkTestClick);
+    // The spoken texts are kana; connection texts, names and folders are typed without the
+    // input method.
+    for (QWidget* w : {edtRead1, edtRead2})
+        applyInputMode(w, SearchInput::Hiragana, gConfig.kanaType);
+    for (QWidget* w : {editBackup, edtCustDbLinkPath, edtCustDbLinkQuoteStr})
+        applyInputMode(w, SearchInput::Off, gConfig.kanaType);
     EnterFocusFilter::install(this);
 }
 
