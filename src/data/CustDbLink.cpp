@@ -78,6 +78,10 @@ void CustDbLink::open()
                                        "libqt6sql6-odbc をインストールしてください。");
             } else {
                 db.setDatabaseName(m_text);
+                // Lookups run while a call is handled: a source that does not answer must not
+                // hold the call for long. The link only reads.
+                db.setConnectOptions(QStringLiteral(
+                    "SQL_ATTR_LOGIN_TIMEOUT=5;SQL_ATTR_ACCESS_MODE=SQL_MODE_READ_ONLY"));
                 if (db.open())
                     m_odbcName = name;
                 else
