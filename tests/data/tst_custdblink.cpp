@@ -1,6 +1,7 @@
 // The external customer database: lookups through the SQLite ODBC driver and on a second
 // Firebird database, quoted names, a number that carries quotes, a source that cannot be
 // reached at start, and a caller first stored as unknown who is named once the source answers.
+#include "FbServer.h"
 #include "SqliteCustomers.h"
 #include "app/Config.h"
 #include "app/Prompter.h"
@@ -180,6 +181,41 @@ private slots:
         QVERIFY(m_prompter.shown.isEmpty());
         db.CloseCustDbLink();
         QVERIFY(!db.custDbLink().isOpen());
+    }
+
+    // A Firebird server that restarts between two lookups: the connection it dropped is
+    // opened anew at once, so the caller is still named. While the server is away a lookup
+    // finds nothing and leaves the connection closed for the next one.
+    void serverRestartedBetweenLookups()
+    {
+        if (const QString why = FbServer::unavailableReason(); !why.isEmpty())
+            QSKIP(qPrintable(why));
+        FbServer server;
+        const QString file = m_env->root() + QStringLiteral("/OTHER.FDB");
+        QVERIFY(makeFirebirdCustomers(file, QStringLiteral("0312345678"),
+                                      QStringLiteral("山田商店"),
+                                      QStringLiteral("ヤマダショウテン"))
+                    .isEmpty());
+        QString why = server.start();
+        QVERIFY2(why.isEmpty(), qPrintable(why));
+        linkTo(server.remotePath(file));
+        TdmCmn db(m_env->root() + QStringLiteral("/unused.fdb"));
+        QString name, kana;
+        QVERIFY(db.GetCustInfoBase(QStringLiteral("0312345678"), name, kana));
+
+        server.stop();
+        why = server.start();
+        QVERIFY2(why.isEmpty(), qPrintable(why));
+        QVERIFY(db.GetCustInfoBase(QStringLiteral("0312345678"), name, kana));
+        QCOMPARE(name, QStringLiteral("山田商店"));
+
+        server.stop();
+        QVERIFY(!db.GetCustInfo(QStringLiteral("0312345678"), name, kana));
+        QVERIFY(!db.custDbLink().isOpen());
+        why = server.start();
+        QVERIFY2(why.isEmpty(), qPrintable(why));
+        QVERIFY(db.GetCustInfo(QStringLiteral("0312345678"), name, kana));
+        QCOMPARE(kana, QStringLiteral("ヤマダショウテン"));
     }
 
     // At start the link is tested once: a source that cannot be used shows one error box with
