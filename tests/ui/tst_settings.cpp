@@ -450,13 +450,17 @@ private slots:
     }
 
     // The sample sentence is spoken with the window's choices at the chosen speed; the
-    // connection test uses the typed settings without storing them.
-    void sampleAndConnectionTest()
+    // connection test uses the typed settings without storing them; the folder chooser fills
+    // the backup folder.
+    void buttons()
     {
         Rig rig({});
         const QString file = rig.main.env.root() + QStringLiteral("/ext.db");
         QVERIFY(SqliteCustomers::make(file, {}).isEmpty());
         TfrmSet w(rig.effects);
+        rig.main.prompter.paths = {rig.main.env.root()};
+        w.btnBackup->click();
+        QCOMPARE(w.editBackup->text(), rig.main.env.root());
         w.chkSoundCall->click();
         w.TrackBarSpeed->setValue(180);
         w.cbxName2->setCurrentIndex(0);

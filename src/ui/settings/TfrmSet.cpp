@@ -124,7 +124,8 @@ QWidget* TfrmSet::buildBasicTab()
     auto* sv = new QVBoxLayout(start);
     cbxStartup = check(QStringLiteral("スタートアップに登録する（自動起動する）"), start);
     cbxLoginAuth = check(QStringLiteral("ログイン画面を表示する"), start);
-    cbxLoginAuth->setToolTip(QStringLiteral("管理者のみ変更可能"));
+    // Carried as in the other editions, not shown as a tool tip.
+    cbxLoginAuth->setStatusTip(QStringLiteral("管理者のみ変更可能"));
     cbxUseAccept = check(QStringLiteral("対応内容の登録機能を使う"), start);
     sv->addWidget(cbxStartup);
     sv->addWidget(cbxLoginAuth);
