@@ -10,6 +10,8 @@ PACKAGES=(
   libespeak-ng-dev espeak-ng-data
   libxlsxwriter-dev libjpeg62-turbo-dev
   unixodbc-dev libqt6sql6-odbc
+  # tests: an external customer database reached through ODBC
+  libsqliteodbc
   xvfb xauth x11-utils fonts-ipafont-gothic
   socat dbus-daemon
   dpkg-dev desktop-file-utils

@@ -85,6 +85,9 @@ int main(int argc, char** argv)
         TdmCmn db;
         setAppExceptionReconnect([&db](const QString& message) { db.ReDBConnect(message); });
         const auto unhook = qScopeGuard([] { setAppExceptionReconnect({}); });
+        // The external customer database: one test lookup; a failure is shown once.
+        if (gConfig.custDbLink)
+            db.InitCustDbLink();
         CallCenter center(db, std::make_unique<EspeakSpeechEngine>());
         TfrmMain w(center, args);
         QObject::disconnect(earlySignal);

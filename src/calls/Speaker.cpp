@@ -50,6 +50,13 @@ void Speaker::SpeechTest(const QString& reading)
         m_engine->play(withoutSpaces(reading + gConfig.speakFoot1), gConfig.speakSpeed);
 }
 
+void Speaker::SpeechSample(const QString& sentence, int speed)
+{
+    writeLog(QStringLiteral("TfrmSet.SpeechSample strMsg=") + sentence);
+    if (m_created)
+        m_engine->play(withoutSpaces(sentence), speed);
+}
+
 QString Speaker::buildSentence(const Config& config, const QString& callerReading,
                                const QString& phoneReading)
 {

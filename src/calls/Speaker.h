@@ -24,6 +24,9 @@ public:
     void Speech(const QString& sentence);
     // Speaks a reading followed by FOOT1 (the phone book's test button).
     void SpeechTest(const QString& reading);
+    // Speaks a sentence at the given speed (the settings window's sample, before the speed
+    // is stored).
+    void SpeechSample(const QString& sentence, int speed);
 
     // The announcement of an incoming call: by INDEX1 and INDEX2, the caller's reading (1) or
     // the receiving phone's reading (2), each followed by its foot text.

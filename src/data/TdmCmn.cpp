@@ -432,6 +432,8 @@ bool TdmCmn::GetCustInfoBase(const QString& telNo, QString& name, QString& kana)
     writeLog(QStringLiteral("TdmCmn.GetCustInfoBase telno=") + telNo);
     name.clear();
     kana.clear();
+    if (gConfig.custDbLink)
+        return externalCustInfo(telNo, name, kana);
     const QString sql = custInfoSql(telNo);
     logSql(sql);
     return readCustInfo(fncSelect(sql), name, kana);
@@ -447,6 +449,71 @@ bool TdmCmn::GetCustInfo(const QString& telNo, QString& name, QString& kana)
         kana.clear();
         return false;
     }
+}
+
+bool TdmCmn::externalCustInfo(const QString& telNo, QString& name, QString& kana)
+{
+    // The number travels as a bound value: whatever characters it holds, it is only compared.
+    const QString sql = CustDbLink::lookupSql(gConfig.linkTableName, gConfig.linkCustTelFname,
+                                              gConfig.linkCustNameFname, gConfig.linkCustKanaFname,
+                                              gConfig.linkQuoteStr);
+    logSql(sql);
+    const FbResult r = custDbQuery(sql, {telNo});
+    // Columns by position (number, name, reading), as the statement lists them.
+    if (r.isEmpty() || r.columns().size() < 3 || !r.value(0, 0).isValid())
+        return false;
+    const auto text = [&r](int c) {
+        const QVariant v = r.value(0, c);
+        return v.isValid() ? v.toString() : QString();
+    };
+    name = text(1);
+    kana = text(2);
+    return true;
+}
+
+FbResult TdmCmn::custDbQuery(const QString& sql, const QVariantList& params)
+{
+    if (m_custDb.connectionString() != gConfig.linkDbPath)
+        m_custDb.setConnectionString(gConfig.linkDbPath);
+    const bool wasOpen = m_custDb.isOpen();
+    try {
+        return m_custDb.select(sql, params);
+    } catch (const std::exception&) {
+        // The next statement connects anew: a database that was away answers once it is back.
+        m_custDb.close();
+        if (!wasOpen)
+            throw;
+    }
+    // A connection that had been open may have been lost meanwhile: once more on a new one.
+    try {
+        return m_custDb.select(sql, params);
+    } catch (const std::exception&) {
+        m_custDb.close();
+        throw;
+    }
+}
+
+bool TdmCmn::InitCustDbLink()
+{
+    writeLog(QStringLiteral("TdmCmn.InitCustDbLink"));
+    m_custDb.setConnectionString(gConfig.linkDbPath);
+    try {
+        QString name, kana;
+        GetCustInfoBase(QStringLiteral("117"), name, kana);
+        return true;
+    } catch (const std::exception& e) {
+        prompter().error(
+            QStringLiteral("外部顧客データベースへの接続に失敗しました。外部顧客DBの設定"
+                           "内容を確認してください。\r\n") +
+            exceptionMessage(e));
+        return false;
+    }
+}
+
+void TdmCmn::CloseCustDbLink()
+{
+    writeLog(QStringLiteral("TdmCmn.CloseCustDbLink"));
+    m_custDb.close();
 }
 
 bool TdmCmn::GetInterfaceInfo(const QString& interfaceNo, TInterface& info)
@@ -829,7 +896,7 @@ bool TdmCmn::LoadBlobToFile(const QString& table, const QString& column, const Q
 
 // ---- A call's writes in one transaction ----
 
-CallWrite::CallWrite(TdmCmn& db) : m_tr(db.connection()) {}
+CallWrite::CallWrite(TdmCmn& db) : m_db(db), m_tr(db.connection()) {}
 
 bool CallWrite::GetTels(const QString& telNo, TTels& tels)
 {
@@ -844,6 +911,9 @@ bool CallWrite::GetCustInfo(const QString& telNo, QString& name, QString& kana)
     writeLog(QStringLiteral("CallWrite.GetCustInfo"));
     name.clear();
     kana.clear();
+    // The external customer database is outside this transaction.
+    if (gConfig.custDbLink)
+        return m_db.GetCustInfo(telNo, name, kana);
     try {
         const QString sql = custInfoSql(telNo);
         logSql(sql);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/User.h"
+#include "data/CustDbLink.h"
 #include "data/FbConnection.h"
 #include "data/FbResult.h"
 #include "data/FbTransaction.h"
@@ -72,6 +73,18 @@ public:
     // the result (false also when it is off); the close goes on either way.
     bool backupOnClose();
 
+    // ---- External customer database (LINK CUST_DB_LINK) ----
+    // Connects anew with LINK DB_PATH and tries one lookup; a failure is shown as the error
+    // "外部顧客データベースへの接続に失敗しました。..." with its message, and the link stays on
+    // (a later lookup connects again). Returns whether the test lookup ran.
+    bool InitCustDbLink();
+    void CloseCustDbLink();
+    CustDbLink& custDbLink() { return m_custDb; }
+    // One read statement on the external customer database (LINK DB_PATH), connecting when
+    // needed; a connection found lost is opened anew once. After a failure the connection is
+    // closed, so the next statement connects again. Throws with the driver's message.
+    FbResult custDbQuery(const QString& sql, const QVariantList& params = {});
+
     // ---- Schema ----
     int GetColumnLength(const QString& table, const QString& column);
 
@@ -84,6 +97,9 @@ public:
     bool GetTels(const QString& telNo, TTels& tels);
     bool GetCustTelNon(const QString& telNo, QString& custTelNon);
     bool GetCustData(const QString& custTelNon, TCust& cust);
+    // The name and reading of a customer by number: from CUSTOMER, or from the external
+    // customer database while LINK CUST_DB_LINK is on (the number bound as a value). The
+    // Base form raises the failure; GetCustInfo turns any failure into "not found".
     bool GetCustInfoBase(const QString& telNo, QString& name, QString& kana);
     bool GetCustInfo(const QString& telNo, QString& name, QString& kana);
     bool GetInterfaceInfo(const QString& interfaceNo, TInterface& info);
@@ -139,8 +155,11 @@ public:
     void forgetPrepared();
 
 private:
+    bool externalCustInfo(const QString& telNo, QString& name, QString& kana);
+
     QString m_databaseName;
     FbConnection m_db;
+    CustDbLink m_custDb;
     // Newest last; released before the connection closes (declared after it).
     std::vector<std::pair<QString, std::unique_ptr<FbStatement>>> m_prepared;
 };
@@ -166,6 +185,7 @@ public:
     void commit();
 
 private:
+    TdmCmn& m_db;
     FbTransaction m_tr;
 };
 

@@ -1,11 +1,12 @@
 #include "records/SearchDefinition.h"
 
 #include "app/Config.h"
+#include "data/CustDbLink.h"
 #include "data/SqlText.h"
 
-QString textCondition(const QString& column, const QString& typed, bool partial)
+QString textCondition(const QString& column, const QString& typed, bool partial, bool standardSql)
 {
-    if (!partial)
+    if (!partial && !standardSql)
         return column + QStringLiteral(" starting with ") + QuoteSql(typed);
     // The escape character is below 0x40, so it never is the second byte of a Shift-JIS
     // character in a database kept in that code.
@@ -17,22 +18,9 @@ QString textCondition(const QString& column, const QString& typed, bool partial)
         escaped += c;
     }
     return column + QStringLiteral(" like ") +
-           QuoteSql(QLatin1Char('%') + escaped + QLatin1Char('%')) + QStringLiteral(" escape '!'");
+           QuoteSql((partial ? QStringLiteral("%") : QString()) + escaped + QLatin1Char('%')) +
+           QStringLiteral(" escape '!'");
 }
-
-namespace {
-
-// A LINK table or field name as the linked database's statements write it: enclosed in the
-// first character of QUOTE_STR (that character doubled inside) when one is configured.
-QString linkName(const QString& name, const QString& quote)
-{
-    if (quote.isEmpty())
-        return name;
-    const QChar q = quote.at(0);
-    return q + QString(name).replace(q, QString(2, q)) + q;
-}
-
-} // namespace
 
 QString SearchDefinition::kanaCaption(int kanaType)
 {
@@ -117,13 +105,13 @@ SearchDefinition SearchDefinition::forMode(int mode, const Config& config)
     case kLinkedCustomers: {
         const QString q = config.linkQuoteStr;
         d.caption = QStringLiteral("顧客情報検索");
-        d.table = linkName(config.linkTableName, q);
+        d.table = CustDbLink::quoteName(config.linkTableName, q);
         d.columns = {{QStringLiteral("電話番号"), config.linkCustTelFname, 100},
                      {QStringLiteral("顧客名"), config.linkCustNameFname, 220},
                      {kana, config.linkCustKanaFname, 230}};
         for (const SearchColumn& c : d.columns) {
             d.items << c.header;
-            d.itemFields << linkName(c.field, q);
+            d.itemFields << CustDbLink::quoteName(c.field, q);
         }
         d.itemInput = {I::Off, I::Hiragana, I::Kana};
         d.initialOrder = d.itemFields.at(0);
@@ -155,6 +143,7 @@ QString SearchDefinition::searchSql(int item, const QString& typed, bool partial
         return initialSql();
     const QString& column = itemFields.at(item);
     return QStringLiteral("select ") + selectList + QStringLiteral(" from ") + table +
-           QStringLiteral(" where ") + textCondition(column, typed, partial) +
+           QStringLiteral(" where ") +
+           textCondition(column, typed, partial, mode == kLinkedCustomers) +
            QStringLiteral(" order by ") + column;
 }

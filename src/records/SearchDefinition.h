@@ -9,7 +9,10 @@ struct Config;
 // The condition that a text column matches what the user typed: starting with it (left match)
 // or containing it (partial match). The typed text is taken literally: quotes are doubled and
 // "%" and "_" are no wildcards. Every text search of the search window goes through here.
-QString textCondition(const QString& column, const QString& typed, bool partial);
+// standardSql writes the left match as "like" too (for the linked customer database, which
+// need not understand Firebird's "starting with").
+QString textCondition(const QString& column, const QString& typed, bool partial,
+                      bool standardSql = false);
 
 // How a search value is typed: input method off (numbers, addresses of the web), hiragana,
 // or kana in the configured reading form (COMMON KANA_TYPE).

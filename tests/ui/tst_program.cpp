@@ -234,6 +234,34 @@ private Q_SLOTS:
         QVERIFY(p.waitForFinished(30000));
     }
 
+    // An external customer database that cannot be reached: one error box at start, and
+    // calls are recorded with the unknown caller's name.
+    void unreachableCustomerDatabaseAtStart()
+    {
+        TestEnv env;
+        env.writeIni(QStringLiteral("[LINK]\nENABLED=1\nCUST_DB_LINK=1\n"
+                                    "DB_PATH=Driver=NoSuchDriver;Database=/nowhere.db\n"));
+        makeDatabase();
+        QProcess p;
+        start(p, {});
+        QTRY_VERIFY_WITH_TIMEOUT(readLog().contains(QStringLiteral("TfrmMain.FormShow")), 30000);
+        for (const char* number : {"0312345678", "0312345678"}) {
+            QProcess sender;
+            start(sender, {QStringLiteral("/s"), QLatin1String(number)});
+            QVERIFY(sender.waitForFinished(30000));
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(
+            readLog().count(QStringLiteral("CustTelNon=0312345678, Caller=発信者不明")) == 2,
+            10000);
+        p.terminate();
+        QVERIFY(p.waitForFinished(30000));
+        const QString err = QString::fromUtf8(p.readAllStandardError());
+        QCOMPARE(
+            err.count(QStringLiteral("PROMPT error: 外部顧客データベースへの接続に失敗しました。"
+                                     "外部顧客DBの設定内容を確認してください。")),
+            1);
+    }
+
     // SIGTERM while a start-up window waits for an answer (the first start's question, then
     // the login) ends the program; no phone was opened.
     void signalWhileAStartUpWindowWaits()

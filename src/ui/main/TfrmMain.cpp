@@ -27,6 +27,7 @@
 #include "ui/phonebook/TfrmSearch.h"
 #include "ui/records/MasterMenu.h"
 #include "ui/records/TfrmLogin.h"
+#include "ui/settings/TfrmSet.h"
 
 #include <QAction>
 #include <QApplication>
@@ -360,6 +361,7 @@ void TfrmMain::buildLayout()
     connect(btnCall, &QPushButton::clicked, this, [this] { btnCallClick(); });
     connect(btnTelBook, &QPushButton::clicked, this, [this] { btnTelBookClick(); });
     connect(btnRecorderSet, &QPushButton::clicked, this, [this] { btnRecorderSetClick(); });
+    connect(btnSetup, &QPushButton::clicked, this, [this] { btnSetupClick(); });
     connect(edtCall, &QLineEdit::editingFinished, this, [this] { edtCallExit(); });
     connect(PageMain, &QTabWidget::currentChanged, this, [this](int index) {
         const TfraCust* frame = m_custPages ? m_custPages->frameAt(index) : nullptr;
@@ -550,7 +552,7 @@ void TfrmMain::FormCreate(const QStringList& args)
         QTimer::singleShot(0, this, [this] { explainNoTray(); });
     }
     // 22. Reception tab.
-    PageMain->setTabVisible(PageMain->indexOf(tabAccept), gConfig.useAccept);
+    setAcceptTabVisible(gConfig.useAccept);
     step(22, [this] { m_center.masters().buildAll(); });
     step(22, [this] { m_acceptDay->InitAcceptGrid(); });
     // 23. Banner.
@@ -567,6 +569,41 @@ void TfrmMain::FormCreate(const QStringList& args)
     btnRecorderSet->setVisible(!gConfig.clientRole);
     // 25. Call log of today.
     step(25, [this] { DateTimePicker1Change(); });
+}
+
+void TfrmMain::setAcceptTabVisible(bool visible)
+{
+    PageMain->setTabVisible(PageMain->indexOf(tabAccept), visible);
+}
+
+void TfrmMain::btnSetupClick()
+{
+    writeLog(QStringLiteral("TfrmMain.btnSetupClick"));
+    SettingsEdit::Effects effects;
+    effects.showAcceptTab = [this](bool visible) { setAcceptTabVisible(visible); };
+    effects.residentMode = [this](bool on) {
+        if (on)
+            BeginJouchu();
+        else
+            EndJouchu();
+    };
+    effects.db = &m_center.db();
+    effects.speaker = &m_center.speaker();
+    effects.exePath = QCoreApplication::applicationFilePath();
+    bool saved = false;
+    {
+        TfrmSet set(effects, this);
+        saved = set.exec() == QDialog::Accepted;
+    }
+    if (saved) {
+        ImgTitle->setScaledContents(gConfig.bannerStretch);
+        if (restartRequested) {
+            // An earlier close from the title bar must not turn this close into hiding.
+            m_lastSysCommand = 0;
+            close();
+        }
+    }
+    // The link menu's default item follows LINK IF_NO: SetLinkMenuDefault() belongs here.
 }
 
 bool TfrmMain::loginAtStart(const QStringList& args)

@@ -112,6 +112,11 @@ public:
     void btnCallClick();
     void buildCallMenu();
     void btnRecorderSetClick();
+    // "環境設定": the settings window; a change that needs a restart closes this window, and
+    // the program starts again as it ends.
+    void btnSetupClick();
+    // The reception-record tab 対応履歴 (BASIC USE_ACCEPT).
+    void setAcceptTabVisible(bool visible);
 
     CallCenter& center() { return m_center; }
     LogGridModel* logModel() const { return m_logModel; }

@@ -36,9 +36,16 @@ std::optional<int> intSetting(const QString& key)
 
 TfrmSearch::TfrmSearch(int mode, TdmCmn& db, QWidget* parent)
     : TfrmSearch(
-          mode, [&db](const QString& sql) { return db.query(sql); }, parent)
+          mode,
+          [&db, mode](const QString& sql) {
+              return mode == SearchDefinition::kLinkedCustomers ? db.custDbQuery(sql)
+                                                                : db.query(sql);
+          },
+          parent)
 {
-    m_db = &db;
+    // The linked customer database decodes its own texts.
+    if (mode != SearchDefinition::kLinkedCustomers)
+        m_db = &db;
 }
 
 TfrmSearch::TfrmSearch(int mode, Runner runner, QWidget* parent)

@@ -28,7 +28,8 @@ public:
     // Runs a statement of the window and returns its rows.
     using Runner = std::function<FbResult(const QString& sql)>;
 
-    // Modes 0 to 2 search the program's database.
+    // Modes 0 to 2 search the program's database, mode 3 the external customer database of
+    // the LINK settings (TdmCmn::custDbQuery).
     TfrmSearch(int mode, TdmCmn& db, QWidget* parent = nullptr);
     // Any mode on the database the runner reaches (mode 3: the linked customer database).
     TfrmSearch(int mode, Runner runner, QWidget* parent = nullptr);
