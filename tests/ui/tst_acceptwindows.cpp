@@ -5,6 +5,7 @@
 #include "PhoneSimulator.h"
 #include "app/Config.h"
 #include "app/Globals.h"
+#include "app/RegistrySettings.h"
 #include "calls/CallLog.h"
 #include "data/FbResult.h"
 #include "devices/MobileNames.h"
@@ -296,11 +297,15 @@ private Q_SLOTS:
         QCOMPARE(accepts(*rig.db).rowCount(), 0);
     }
 
-    // The main window's reception page: the day's records, the call line, edit and delete.
+    // The main window's reception page: the day's records, the call line, edit and delete,
+    // and the list's width kept in the registry.
     void receptionPage()
     {
         MainWindowRig rig(QStringLiteral("[BASIC]\nUSE_ACCEPT=1\n"));
         useReceptionRecords(rig);
+        RegistrySettings kept = RegistryStore::read(TfrmMain::kDesignWidth);
+        kept.actWidth = 300;
+        QVERIFY(RegistryStore::write(kept));
         const int custNo =
             addCustomer(*rig.db, QStringLiteral("0311112222"), QStringLiteral("山田商店"));
         const QDateTime now = QDateTime::currentDateTime();
@@ -313,6 +318,8 @@ private Q_SLOTS:
         QVERIFY(w.PageMain->isTabVisible(1));
         QCOMPARE(page->model()->rowCount(), 1);
         w.PageMain->setCurrentIndex(1);
+        QCOMPARE(page->gridWidth(), 300);
+        QCOMPARE(page->sgdAccept->width(), 300);
         QCOMPARE(page->richContent->toPlainText(), QStringLiteral("今日の内容"));
         QCOMPARE(w.edtCall->text(), QStringLiteral("0311112222"));
         QCOMPARE(w.pnlCallName->text(), QStringLiteral("山田商店"));
@@ -342,6 +349,13 @@ private Q_SLOTS:
         QVERIFY(!page->btnEdit->isEnabled());
         QTRY_COMPARE(f->acceptTabs()->count(), 0);
         QCOMPARE(f->sgdAccept->rowCount(), 1);
+
+        // The width goes back to the registry at shutdown; one as wide as the window is not
+        // applied.
+        QVERIFY(w.FormDestroy());
+        QCOMPARE(RegistryStore::read(TfrmMain::kDesignWidth).actWidth, 300);
+        page->setGridWidth(5000, w.width());
+        QCOMPARE(page->gridWidth(), 300);
     }
 
     // The search window: literal text, the period check, the history of 20 texts, the

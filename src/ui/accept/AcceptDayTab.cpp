@@ -197,7 +197,8 @@ void AcceptDayTab::showEvent(QShowEvent* event)
         QWidget::showEvent(event);
     if (!m_widthApplied) {
         m_widthApplied = true;
-        const int total = m_split->width();
+        const QList<int> sizes = m_split->sizes(); // without the handle
+        const int total = sizes.value(0) + sizes.value(1);
         if (m_wantedWidth > 0 && m_wantedWidth < total)
             m_split->setSizes({m_wantedWidth, total - m_wantedWidth});
     }
