@@ -22,6 +22,7 @@
 #include "ui/customers/CustPages.h"
 #include "ui/customers/TfraCust.h"
 #include "ui/main/LogGridModel.h"
+#include "ui/main/PageTabBar.h"
 #include "ui/main/TfrmMain.h"
 
 #include <QCheckBox>
@@ -284,6 +285,22 @@ private Q_SLOTS:
         rig.prompter.clear();
         f->btnActEditClick();
         QCOMPARE(rig.prompter.texts(), QStringList{AcceptRecord::kSelectRow});
+
+        // The page's close mark asks before a record being written is dropped.
+        f->btnActAddClick();
+        QVERIFY(currentRecord(f)->editing());
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        const int page = w.PageMain->indexOf(f);
+        w.PageMain->setCurrentIndex(page);
+        rig.prompter.clear();
+        rig.prompter.answers = {PromptAnswer::Cancel};
+        QTest::mouseClick(w.pageTabs, Qt::LeftButton, {}, w.pageTabs->markRect(page).center());
+        QCOMPARE(rig.prompter.texts(),
+                 QStringList{QStringLiteral("データが編集状態です。キャンセルして画面を閉じてもよろ"
+                                            "しいですか？")});
+        QCOMPARE(w.custPages()->frameAt(page), f);
+        currentRecord(f)->btnCancel->click();
 
         // A customer not stored yet cannot have records.
         w.custPages()->OpenCustTab(QString());

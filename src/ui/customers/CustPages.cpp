@@ -8,6 +8,7 @@
 #include "records/AcceptRecord.h"
 #include "records/CustomerRecord.h"
 #include "ui/accept/AcceptTabs.h"
+#include "ui/accept/TfraAccept.h"
 #include "ui/customers/TfraCust.h"
 
 #include <QTabWidget>
@@ -112,6 +113,24 @@ void CustPages::closePage(int index)
         m_pages.setCurrentIndex(index - 1 >= kFirstPage ? index - 1 : 0);
     m_pages.removeTab(index);
     frame->deleteLater();
+}
+
+void CustPages::closeByMark(int index)
+{
+    const TfraCust* frame = frameAt(index);
+    if (!frame)
+        return;
+    for (int i = AcceptTabs::kFirstTab; i < frame->PageHistory->count(); ++i) {
+        const TfraAccept* record = frame->acceptTabs()->frameAt(i);
+        if (record && record->editing()) {
+            if (prompter().confirm(QStringLiteral("データが編集状態です。キャンセルして画面を閉じて"
+                                                  "もよろしいですか？"),
+                                   PromptButtons::OkCancel) != PromptAnswer::Ok)
+                return;
+            break;
+        }
+    }
+    closePage(index);
 }
 
 void CustPages::OnUserInfoUpdated()

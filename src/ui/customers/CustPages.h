@@ -40,6 +40,9 @@ public:
     // Closes a customer page and its frame; the page to its left (or the call log) becomes
     // the current page.
     void closePage(int index);
+    // The close mark of a page: a page with a reception record being written asks first
+    // whether to drop it.
+    void closeByMark(int index);
     // Closes the current customer page (after its customer was deleted or a new one
     // cancelled).
     void OnUserInfoUpdated();

@@ -374,7 +374,7 @@ void TfrmMain::buildLayout()
     m_custPages = new CustPages(
         *PageMain, m_center.db(), [this] { return CustomerLists::fromMasters(m_center.masters()); },
         this);
-    connect(pageTabs, &PageTabBar::closeRequested, m_custPages, &CustPages::closePage);
+    connect(pageTabs, &PageTabBar::closeRequested, m_custPages, &CustPages::closeByMark);
     // A customer saved or deleted: this workstation and the others refresh.
     connect(m_custPages, &CustPages::refreshRequested, &m_center, &CallCenter::refreshEverywhere);
     connect(m_custPages, &CustPages::memoRequested, this,
