@@ -10,6 +10,7 @@ PACKAGES=(
   libespeak-ng-dev espeak-ng-data
   libxlsxwriter-dev libjpeg62-turbo-dev
   unixodbc-dev libqt6sql6-odbc
+  libxcb1-dev libxcb-ewmh-dev
   xvfb xauth x11-utils fonts-ipafont-gothic
   socat dbus-daemon
   dpkg-dev desktop-file-utils

@@ -11,6 +11,7 @@
 
 class CallCenter;
 class CustPages;
+class LinkMenu;
 class LogGridModel;
 class MasterMenu;
 class PageTabBar;
@@ -99,6 +100,12 @@ public:
     void editMemo(int logNo, const QString& memo);
     // "顧客情報(&I)": the customer page of the number in the call line.
     void btnCustInfoClick();
+    // The link menu of btnCustInfo: rebuilt from the table, its default item marked again
+    // (the settings window calls this after it closes).
+    void SetLinkMenu();
+    void SetLinkMenuDefault();
+    // "外部接続": the link window, then the menu is rebuilt.
+    void btnInterFaceClick();
     // "電話帳(&T)" and the call log's number: the phone book entry window on a number; its
     // number and name come back into the call line.
     void btnTelBookClick();
@@ -119,6 +126,7 @@ public:
     PhoneBookLauncher* phoneBook() const { return m_phoneBook; }
     TfrmSetTelPort* portWindow() const { return m_setTelPort; }
     MasterMenu* masterMenu() const { return m_masterMenu; }
+    LinkMenu* linkMenu() const { return m_linkMenu; }
 
     // Widgets other parts of the program and the tests reach.
     QLabel* ImgTitle = nullptr;
@@ -166,6 +174,7 @@ public:
     QAction* Exit2 = nullptr;
     QMenu* PopMaster = nullptr;
     QMenu* PopCallCom = nullptr;
+    QMenu* PopLinkMenu = nullptr;
     PageTabBar* pageTabs = nullptr;
     QTimer* MobileTimer = nullptr; // the phone supervision's timer
 
@@ -219,6 +228,7 @@ private:
     PhoneBookLauncher* m_phoneBook = nullptr;
     TfrmSetTelPort* m_setTelPort = nullptr;
     MasterMenu* m_masterMenu = nullptr;
+    LinkMenu* m_linkMenu = nullptr;
     QTimer* m_blinkTimer = nullptr;
     int m_blinkStep = 0;
     QTimer* m_titleBlinkTimer = nullptr;
