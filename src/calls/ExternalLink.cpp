@@ -120,6 +120,24 @@ bool ExternalLink::openUrl(const QString& url)
     return ShellOpen::openUrl(u);
 }
 
+bool ExternalLink::startOrTell(const TInterface& info, const QStringList& args,
+                               const std::function<void(quint32)>& tell)
+{
+    const quint32 wk = findWindow(info.CAPTION);
+    writeLog(QStringLiteral("strWinCap=") + info.CAPTION + QStringLiteral(" wk=") +
+             QString::number(wk));
+    if (info.EVERY_CLOSE == QLatin1String("1")) {
+        if (wk)
+            m_windows->closeWindow(wk);
+        return startProgram(info.EXEC_PATH, args);
+    }
+    if (wk) {
+        tell(wk);
+        return true;
+    }
+    return startProgram(info.EXEC_PATH, args);
+}
+
 void ExternalLink::keep(const QString& caption, quint32 endMessage, bool access)
 {
     if (caption.isEmpty())
@@ -162,17 +180,9 @@ bool ExternalLink::ExecCustProg(int ifNo, const QString& telNo, int portNo)
              QString::number(endMessage) + QStringLiteral(" EveryClose=") + info.EVERY_CLOSE +
              QStringLiteral(" TextPort=") + info.TEXT_PORT);
     const bool access = isAccess(info.EXEC_PATH);
-    const bool everyClose = info.EVERY_CLOSE == QLatin1String("1");
 
     if (info.IF_TYPE == QLatin1String("EXE")) {
-        const quint32 wk = findWindow(caption);
-        writeLog(QStringLiteral("strWinCap=") + caption + QStringLiteral(" wk=") +
-                 QString::number(wk));
-        if (everyClose) {
-            if (wk)
-                m_windows->closeWindow(wk);
-            launched = startProgram(info.EXEC_PATH, commandLine(info.COMMAND, number));
-        } else if (wk) {
+        launched = startOrTell(info, commandLine(info.COMMAND, number), [&](quint32 wk) {
             const quint32 to = target(wk, access);
             if (access)
                 writeLog(QStringLiteral("access wk=") + QString::number(to));
@@ -180,9 +190,7 @@ bool ExternalLink::ExecCustProg(int ifNo, const QString& telNo, int portNo)
             text.append('\0');
             if (to)
                 m_windows->sendCopyData(to, senderWindow ? senderWindow() : 0, 1, text);
-        } else {
-            launched = startProgram(info.EXEC_PATH, commandLine(info.COMMAND, number));
-        }
+        });
     } else if (info.IF_TYPE == QLatin1String("TXT")) {
         if (info.TEXT_PATH.isEmpty()) {
             prompter().warn(QStringLiteral("テキスト出力先を設定してください。"));
@@ -197,19 +205,10 @@ bool ExternalLink::ExecCustProg(int ifNo, const QString& telNo, int portNo)
             !file.commit())
             throw EInOutError(QStringLiteral("テキストファイルに書き込めませんでした。\n") + path +
                               QStringLiteral("\n") + file.errorString());
-        const quint32 wk = findWindow(caption);
-        writeLog(QStringLiteral("strWinCap=") + caption + QStringLiteral(" wk=") +
-                 QString::number(wk));
-        if (everyClose) {
-            if (wk)
-                m_windows->closeWindow(wk);
-            launched = startProgram(info.EXEC_PATH, commandLine(info.COMMAND));
-        } else if (wk) {
+        launched = startOrTell(info, commandLine(info.COMMAND), [&](quint32 wk) {
             if (const quint32 to = target(wk, access))
                 m_windows->postRequest(to, startMessage, 0, 0);
-        } else {
-            launched = startProgram(info.EXEC_PATH, commandLine(info.COMMAND));
-        }
+        });
     } else if (info.IF_TYPE == QLatin1String("URL")) {
         if (!info.EXEC_PATH.isEmpty())
             launched = startProgram(info.EXEC_PATH, commandLine(info.COMMAND, number));

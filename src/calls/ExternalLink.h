@@ -67,6 +67,10 @@ Q_SIGNALS:
 private:
     quint32 findWindow(const QString& caption);
     quint32 target(quint32 window, bool access);
+    // The program of a link that may already run: closed and started again (EVERY_CLOSE),
+    // told through tell(window) when its window is open, else started with args.
+    bool startOrTell(const TInterface& info, const QStringList& args,
+                     const std::function<void(quint32)>& tell);
     bool startProgram(const QString& execPath, const QStringList& args);
     bool openUrl(const QString& url);
     void keep(const QString& caption, quint32 endMessage, bool access);

@@ -99,6 +99,36 @@ private:
     QByteArray m_out;
 };
 
+// A window manager that keeps the client list and closes windows on request; it removes
+// what it announced on the root window when it ends.
+class WindowManager
+{
+public:
+    explicit WindowManager(const QString& log)
+    {
+        m_proc.start(TestEnv::buildDir() + QStringLiteral("/tests/wm-standin"),
+                     {QStringLiteral("--display"), gDisplay, QStringLiteral("--log"), log});
+    }
+    ~WindowManager()
+    {
+        m_proc.closeWriteChannel();
+        if (!m_proc.waitForFinished(3000))
+            m_proc.kill();
+    }
+    bool ready()
+    {
+        QByteArray out;
+        for (int i = 0; i < 100 && !out.contains("READY"); ++i) {
+            m_proc.waitForReadyRead(100);
+            out += m_proc.readAllStandardOutput();
+        }
+        return out.contains("READY");
+    }
+
+private:
+    QProcess m_proc;
+};
+
 } // namespace
 
 class TstExternalLink : public QObject
@@ -197,7 +227,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("command");
         QTest::addColumn<QString>("caption");
         QTest::addColumn<QString>("everyClose");
-        QTest::addColumn<bool>("running");
+        QTest::addColumn<QString>("running"); // "", "window", "managed" (under a window manager)
         QTest::addColumn<bool>("access");
         QTest::addColumn<QString>("textOptions"); // "port", "dt" or both
         QTest::addColumn<int>("portNo");
@@ -216,65 +246,81 @@ private Q_SLOTS:
         const QStringList none;
 
         QTest::newRow("EXE not running: started, the number joins the prefix")
-            << "EXE" << prog << "/tel:" << kCaption << "0" << false << false << "" << 1234
-            << kNumber << QStringList{started} << none << "";
+            << "EXE" << prog << "/tel:" << kCaption << "0"
+            << "" << false << "" << 1234 << kNumber << QStringList{started} << none << "";
         QTest::newRow("EXE command line split as a shell does")
-            << "EXE" << prog << "--db \"顧客 台帳.db\" -n " << kCaption << "0" << false << false
-            << "" << 1234 << kNumber
+            << "EXE" << prog << "--db \"顧客 台帳.db\" -n " << kCaption << "0"
+            << "" << false << "" << 1234 << kNumber
             << QStringList{QStringLiteral(
                    "linkprog cwd=@bin [--db] [顧客 台帳.db] [-n] [0312345678]")}
             << none << "";
         QTest::newRow("EXE number with blanks and quotes stays one argument")
-            << "EXE" << prog << "/tel:" << kCaption << "0" << false << false << "" << 0
-            << "03 1234 \"5678\""
+            << "EXE" << prog << "/tel:" << kCaption << "0"
+            << "" << false << "" << 0 << "03 1234 \"5678\""
             << QStringList{QStringLiteral("linkprog cwd=@bin [/tel:03 1234 \"5678\"]")} << none
             << "";
         QTest::newRow("EXE running, EVERY_CLOSE 0: told the number, not started")
-            << "EXE" << prog << "/tel:" << kCaption << "0" << true << false << "" << 1234 << kNumber
-            << none << QStringList{copy, end} << "";
+            << "EXE" << prog << "/tel:" << kCaption << "0"
+            << "window" << false << "" << 1234 << kNumber << none << QStringList{copy, end} << "";
         QTest::newRow("EXE running, EVERY_CLOSE 1: closed and started")
-            << "EXE" << prog << "/tel:" << kCaption << "1" << true << false << "" << 1234 << kNumber
-            << QStringList{started} << QStringList{QStringLiteral("CLOSE")} << "";
+            << "EXE" << prog << "/tel:" << kCaption << "1"
+            << "window" << false << "" << 1234 << kNumber << QStringList{started}
+            << QStringList{QStringLiteral("CLOSE")} << "";
         QTest::newRow("EXE Access database running: its form window is told")
             << "EXE"
             << "@bin/MSACCESS.EXE"
-            << "/tel:" << kCaption << "0" << true << true << "" << 1234 << kNumber << none
+            << "/tel:" << kCaption << "0"
+            << "window" << true << "" << 1234 << kNumber << none
             << QStringList{QStringLiteral("COPYDATA 1 sender=77 bytes=11 text=0312345678 to=form"),
                            QStringLiteral("REQUEST 1224 0 0 to=form")}
             << "";
         QTest::newRow("EXE empty caption: an untitled window is never taken for it")
             << "EXE" << prog << "/tel:"
             << ""
-            << "0" << true << false << "" << 1234 << kNumber << QStringList{started} << none << "";
+            << "0"
+            << "window" << false << "" << 1234 << kNumber << QStringList{started} << none << "";
         QTest::newRow("EXE phone-book number: the customer's key is passed")
-            << "EXE" << prog << "/tel:" << kCaption << "0" << false << false << "" << 1234
-            << "09011112222" << QStringList{QStringLiteral("linkprog cwd=@bin [/tel:0311112222]")}
-            << none << "";
+            << "EXE" << prog << "/tel:" << kCaption << "0"
+            << "" << false << "" << 1234 << "09011112222"
+            << QStringList{QStringLiteral("linkprog cwd=@bin [/tel:0311112222]")} << none << "";
         QTest::newRow("TXT port and time stamp, started")
-            << "TXT" << prog << "--watch" << kCaption << "0" << false << false << "port dt" << 1234
-            << kNumber << QStringList{watch} << none << "tel1234_\\d{17}\\.txt";
-        QTest::newRow("TXT time stamp only")
-            << "TXT" << prog << "--watch" << kCaption << "0" << false << false << "dt" << 1234
-            << kNumber << QStringList{watch} << none << "tel_\\d{17}\\.txt";
+            << "TXT" << prog << "--watch" << kCaption << "0"
+            << "" << false << "port dt" << 1234 << kNumber << QStringList{watch} << none
+            << "tel1234_\\d{17}\\.txt";
+        QTest::newRow("TXT time stamp only") << "TXT" << prog << "--watch" << kCaption << "0"
+                                             << "" << false << "dt" << 1234 << kNumber
+                                             << QStringList{watch} << none << "tel_\\d{17}\\.txt";
         QTest::newRow("TXT port only, started by hand")
-            << "TXT" << prog << "--watch" << kCaption << "0" << false << false << "port" << 0
-            << kNumber << QStringList{watch} << none << "tel0\\.txt";
+            << "TXT" << prog << "--watch" << kCaption << "0"
+            << "" << false << "port" << 0 << kNumber << QStringList{watch} << none << "tel0\\.txt";
         QTest::newRow("TXT running, EVERY_CLOSE 0: start request, not started")
-            << "TXT" << prog << "--watch" << kCaption << "0" << true << false << "" << 1234
-            << kNumber << none << QStringList{QStringLiteral("REQUEST 1124 0 0 to=main"), end}
-            << "tel\\.txt";
+            << "TXT" << prog << "--watch" << kCaption << "0"
+            << "window" << false << "" << 1234 << kNumber << none
+            << QStringList{QStringLiteral("REQUEST 1124 0 0 to=main"), end} << "tel\\.txt";
         QTest::newRow("TXT running, EVERY_CLOSE 1: closed and started")
-            << "TXT" << prog << "--watch" << kCaption << "1" << true << false << "" << 1234
-            << kNumber << QStringList{watch} << QStringList{QStringLiteral("CLOSE")} << "tel\\.txt";
+            << "TXT" << prog << "--watch" << kCaption << "1"
+            << "window" << false << "" << 1234 << kNumber << QStringList{watch}
+            << QStringList{QStringLiteral("CLOSE")} << "tel\\.txt";
+        QTest::newRow("EXE under a window manager, EVERY_CLOSE 1: closed through it")
+            << "EXE" << prog << "/tel:" << kCaption << "1"
+            << "managed" << false << "" << 1234 << kNumber << QStringList{started}
+            << QStringList{QStringLiteral("NET_CLOSE_WINDOW source=2"), QStringLiteral("CLOSE")}
+            << "";
+        QTest::newRow("TXT under a window manager, EVERY_CLOSE 0: start request")
+            << "TXT" << prog << "--watch" << kCaption << "0"
+            << "managed" << false << "" << 1234 << kNumber << none
+            << QStringList{QStringLiteral("REQUEST 1124 0 0 to=main"), end} << "tel\\.txt";
         QTest::newRow("URL with a program")
             << "URL" << prog << url << ""
-            << "0" << false << false << "" << 1234 << kNumber
+            << "0"
+            << "" << false << "" << 1234 << kNumber
             << QStringList{QStringLiteral("linkprog cwd=@bin [") + url + kNumber + "]"} << none
             << "";
         QTest::newRow("URL without a program: the desktop opens it")
             << "URL"
             << "" << url << ""
-            << "0" << false << false << "" << 1234 << kNumber
+            << "0"
+            << "" << false << "" << 1234 << kNumber
             << QStringList{QStringLiteral("xdg-open cwd=") + QDir::currentPath() + " [" + url +
                            kNumber + "]"}
             << none << "";
@@ -286,7 +332,7 @@ private Q_SLOTS:
         QFETCH(QString, command);
         QFETCH(QString, caption);
         QFETCH(QString, everyClose);
-        QFETCH(bool, running);
+        QFETCH(QString, running);
         QFETCH(bool, access);
         QFETCH(QString, textOptions);
         QFETCH(int, portNo);
@@ -316,10 +362,19 @@ private Q_SLOTS:
         tels.CALLER = QStringLiteral("山田商店");
         m_db->InsertTels(tels);
 
+        std::unique_ptr<WindowManager> manager;
+        if (running == QLatin1String("managed")) {
+            manager = std::make_unique<WindowManager>(messages());
+            QVERIFY(manager->ready());
+        }
         std::unique_ptr<Recorder> recorder;
-        if (running) {
+        if (!running.isEmpty()) {
             recorder = std::make_unique<Recorder>(caption, messages(), access);
             QVERIFY(recorder->ready());
+            if (!caption.isEmpty()) {
+                X11Windows x(gDisplay);
+                QTRY_VERIFY_WITH_TIMEOUT(x.findWindow(caption) != 0, 5000);
+            }
         }
         ExternalLink links(*m_db, std::make_unique<X11Windows>(gDisplay));
         links.senderWindow = [] { return kSender; };
