@@ -181,15 +181,15 @@ quint32 X11Windows::findWindow(const QString& title)
 {
     if (!d->open())
         return 0;
+    // The window manager's client list first; then the root's children and one level below
+    // them (frames holding the client window), which also serves without a window manager
+    // or with one whose list is out of date.
     QList<xcb_window_t> candidates;
-    if (!d->clientList(candidates)) {
-        // No window manager keeps a client list: the root's children, and one level below
-        // them for frames that hold the client window.
-        const QList<xcb_window_t> top = d->children(d->screen->root);
-        candidates = top;
-        for (xcb_window_t w : top)
-            candidates << d->children(w);
-    }
+    d->clientList(candidates);
+    const QList<xcb_window_t> top = d->children(d->screen->root);
+    candidates << top;
+    for (xcb_window_t w : top)
+        candidates << d->children(w);
     for (xcb_window_t w : candidates) {
         const QString t = d->title(w);
         if (!t.isNull() && t == title)

@@ -19,7 +19,7 @@ public:
 
     bool available();
     // The first top-level window whose title (_NET_WM_NAME, else WM_NAME) equals title; 0 when
-    // none. The window manager's client list is searched when it keeps one, else the tree.
+    // none. The window manager's client list is searched first, then the window tree.
     quint32 findWindow(const QString& title);
     // The first descendant of window whose WM_CLASS class is className, searched breadth
     // first; 0 when none.

@@ -2,6 +2,7 @@
 // that are started (and for xdg-open), link-recorder for a program that already runs. Each
 // case checks what was started, the file written, the messages received and the end request
 // at shutdown.
+#include "LinkRig.h"
 #include "app/Config.h"
 #include "app/Errors.h"
 #include "app/OpLog.h"
@@ -31,105 +32,9 @@ const QString kCaption = QStringLiteral("顧客管理 - 受付");
 const QString kNumber = QStringLiteral("0312345678");
 constexpr quint32 kSender = 77;
 
-// The private X server of this test process (started before the application object).
-QProcess* gXvfb = nullptr;
-QString gDisplay;
-
-bool startXvfb()
-{
-    if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
-        return false;
-    gXvfb = new QProcess;
-    gXvfb->setProcessChannelMode(QProcess::SeparateChannels);
-    gXvfb->start(QStringLiteral("Xvfb"),
-                 {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
-                  QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
-                  QStringLiteral("800x600x24")});
-    if (!gXvfb->waitForStarted(10000))
-        return false;
-    QByteArray out;
-    for (int i = 0; i < 100 && !out.contains('\n'); ++i) {
-        gXvfb->waitForReadyRead(100);
-        out += gXvfb->readAllStandardOutput();
-    }
-    if (!out.contains('\n'))
-        return false;
-    gDisplay = QStringLiteral(":") + QString::fromLatin1(out.trimmed());
-    return true;
-}
-
-QStringList fileLines(const QString& path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    return QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-}
-
-// A linked program that already runs: a window with a title that records its messages.
-class Recorder
-{
-public:
-    Recorder(const QString& title, const QString& log, bool access)
-    {
-        QStringList args{QStringLiteral("--display"), gDisplay, QStringLiteral("--title"), title,
-                         QStringLiteral("--log"),     log};
-        if (access)
-            args << QStringLiteral("--access");
-        m_proc.start(TestEnv::buildDir() + QStringLiteral("/tests/link-recorder"), args);
-    }
-    ~Recorder()
-    {
-        if (m_proc.state() != QProcess::NotRunning) {
-            m_proc.terminate();
-            m_proc.waitForFinished(3000);
-        }
-    }
-    bool ready()
-    {
-        for (int i = 0; i < 100 && !m_out.contains("READY"); ++i) {
-            m_proc.waitForReadyRead(100);
-            m_out += m_proc.readAllStandardOutput();
-        }
-        return m_out.contains("READY");
-    }
-
-private:
-    QProcess m_proc;
-    QByteArray m_out;
-};
-
-// A window manager that keeps the client list and closes windows on request; it removes
-// what it announced on the root window when it ends.
-class WindowManager
-{
-public:
-    explicit WindowManager(const QString& log)
-    {
-        m_proc.start(TestEnv::buildDir() + QStringLiteral("/tests/wm-standin"),
-                     {QStringLiteral("--display"), gDisplay, QStringLiteral("--log"), log});
-    }
-    ~WindowManager()
-    {
-        m_proc.closeWriteChannel();
-        if (!m_proc.waitForFinished(3000))
-            m_proc.kill();
-    }
-    bool ready()
-    {
-        QByteArray out;
-        for (int i = 0; i < 100 && !out.contains("READY"); ++i) {
-            m_proc.waitForReadyRead(100);
-            out += m_proc.readAllStandardOutput();
-        }
-        return out.contains("READY");
-    }
-
-private:
-    QProcess m_proc;
-};
-
 } // namespace
+
+using namespace LinkRig;
 
 class TstExternalLink : public QObject
 {
@@ -609,24 +514,7 @@ private Q_SLOTS:
 
 int main(int argc, char** argv)
 {
-    // The X server first: the application object connects to it.
-    const bool haveX = startXvfb();
-    if (haveX) {
-        qputenv("DISPLAY", gDisplay.toLatin1());
-        qputenv("QT_QPA_PLATFORM", "xcb");
-    }
-    int rc = 0;
-    {
-        QGuiApplication app(argc, argv);
-        TstExternalLink test;
-        rc = QTest::qExec(&test, argc, argv);
-    }
-    if (gXvfb) {
-        gXvfb->terminate();
-        gXvfb->waitForFinished(5000);
-        delete gXvfb;
-    }
-    return rc;
+    return LinkRig::runOnPrivateDisplay<TstExternalLink>(argc, argv);
 }
 
 #include "tst_externallink.moc"

@@ -127,7 +127,8 @@ int main(int argc, char** argv)
     }
     xcb_delete_property(c, root, supported);
     xcb_delete_property(c, root, clientList);
-    xcb_flush(c);
+    // A round trip: the server has done both before this process ends.
+    std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
     std::fclose(log);
     xcb_disconnect(c);
     return 0;
