@@ -1,6 +1,7 @@
 // The link window ("外部接続登録") driven through its controls with the INTERFACE table read
 // back, and the link menu of the main window's customer-information button.
 #include "../ui/MainWindowRig.h"
+#include "../ui/WindowDriving.h"
 #include "app/Config.h"
 #include "records/InterfaceTable.h"
 #include "ui/customers/CustPages.h"
@@ -23,21 +24,6 @@
 
 namespace {
 
-void type(QWidget* field, const QString& text)
-{
-    field->setFocus();
-    bool ascii = true;
-    for (QChar c : text)
-        ascii = ascii && c.unicode() < 0x80;
-    if (ascii) {
-        QTest::keyClicks(field, text);
-        return;
-    }
-    QInputMethodEvent e;
-    e.setCommitString(text);
-    QCoreApplication::sendEvent(field, &e);
-}
-
 void retype(QLineEdit* field, const QString& text)
 {
     field->selectAll();
@@ -55,29 +41,6 @@ void choose(QComboBox* box, const QString& text)
 void tick(QCheckBox* box)
 {
     QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2));
-}
-
-void whenModal(std::function<void(QWidget*)> action)
-{
-    auto* timer = new QTimer(qApp);
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, qApp, [timer, action] {
-        if (QWidget* w = QApplication::activeModalWidget()) {
-            timer->stop();
-            timer->deleteLater();
-            action(w);
-        }
-    });
-    timer->start();
-}
-
-void shoot(QWidget* w, const QString& name)
-{
-    const QString dir = qEnvironmentVariable("RIBBOTA_SHOTS");
-    if (dir.isEmpty())
-        return;
-    QApplication::processEvents();
-    w->grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
 }
 
 InterfaceRow row(const QString& ifNo, const QString& name, const QString& type,
