@@ -139,6 +139,7 @@ private Q_SLOTS:
         QVERIFY(w.edtStartReq->isHidden());
         QCOMPARE(w.lblStartReq->text(), QStringLiteral("開始リクエスト =  WM_COPYDATA"));
         QCOMPARE(w.edtTextOutPath->text(), QStringLiteral("/tmp/crm/tel.txt"));
+        shoot(&w, QStringLiteral("link-window-exe"));
         QTest::mouseClick(w.btnOk, Qt::LeftButton);
         QCOMPARE(stored(*rig.db), QStringList{QStringLiteral(
                                       "3|顧客台帳２|EXE|/opt/crm/crm|--watch|/tmp/crm/tel.txt|"

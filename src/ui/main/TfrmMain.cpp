@@ -106,6 +106,7 @@ TfrmMain::TfrmMain(CallCenter& center, const QStringList& args, QWidget* parent)
 
 TfrmMain::~TfrmMain()
 {
+    m_center.links().senderWindow = nullptr; // the centre outlives this window
     try {
         FormDestroy();
     } catch (...) {
