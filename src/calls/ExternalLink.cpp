@@ -16,6 +16,8 @@
 #include <QSaveFile>
 #include <QUrl>
 
+#include <glib.h>
+
 #include <utility>
 
 namespace {
@@ -57,13 +59,27 @@ QString ExternalLink::textFileName(const QString& textPath, bool withPort, bool 
     return full + insert;
 }
 
-QStringList ExternalLink::commandLine(const QString& prefix, const QString& number)
+std::optional<QStringList> ExternalLink::commandLine(const QString& prefix, const QString& number,
+                                                     QString* why)
 {
-    QStringList args = QProcess::splitCommand(prefix);
+    QStringList args;
+    if (!prefix.trimmed().isEmpty()) {
+        gint argc = 0;
+        gchar** argv = nullptr;
+        GError* error = nullptr;
+        if (!g_shell_parse_argv(prefix.toUtf8().constData(), &argc, &argv, &error)) {
+            if (why)
+                *why = QString::fromUtf8(error->message);
+            g_error_free(error);
+            return std::nullopt;
+        }
+        for (int i = 0; i < argc; ++i)
+            args << QString::fromUtf8(argv[i]);
+        g_strfreev(argv);
+    }
     if (number.isEmpty())
         return args;
-    const bool joins = !args.isEmpty() && !prefix.isEmpty() && !prefix.back().isSpace();
-    if (joins)
+    if (!args.isEmpty() && !prefix.back().isSpace())
         args.last() += number;
     else
         args << number;
@@ -95,8 +111,16 @@ quint32 ExternalLink::target(quint32 window, bool access)
     return mdi ? m_windows->findChildByClass(mdi, QStringLiteral("OForm")) : 0;
 }
 
-bool ExternalLink::startProgram(const QString& execPath, const QStringList& args)
+bool ExternalLink::startProgram(const QString& execPath, const QString& prefix,
+                                const QString& number)
 {
+    QString why;
+    const std::optional<QStringList> line = commandLine(prefix, number, &why);
+    if (!line) {
+        writeLog(QStringLiteral("Command cannot be split: ") + why);
+        return false;
+    }
+    const QStringList& args = *line;
     writeLog(QStringLiteral("ExecPath=") + execPath + QStringLiteral(" Args=") +
              args.join(QLatin1Char(' ')));
     if (execPath.isEmpty())
@@ -120,7 +144,7 @@ bool ExternalLink::openUrl(const QString& url)
     return ShellOpen::openUrl(u);
 }
 
-bool ExternalLink::startOrTell(const TInterface& info, const QStringList& args,
+bool ExternalLink::startOrTell(const TInterface& info, const QString& number,
                                const std::function<void(quint32)>& tell)
 {
     const quint32 wk = findWindow(info.CAPTION);
@@ -129,13 +153,13 @@ bool ExternalLink::startOrTell(const TInterface& info, const QStringList& args,
     if (info.EVERY_CLOSE == QLatin1String("1")) {
         if (wk)
             m_windows->closeWindow(wk);
-        return startProgram(info.EXEC_PATH, args);
+        return startProgram(info.EXEC_PATH, info.COMMAND, number);
     }
     if (wk) {
         tell(wk);
         return true;
     }
-    return startProgram(info.EXEC_PATH, args);
+    return startProgram(info.EXEC_PATH, info.COMMAND, number);
 }
 
 void ExternalLink::keep(const QString& caption, quint32 endMessage, bool access)
@@ -182,7 +206,7 @@ bool ExternalLink::ExecCustProg(int ifNo, const QString& telNo, int portNo)
     const bool access = isAccess(info.EXEC_PATH);
 
     if (info.IF_TYPE == QLatin1String("EXE")) {
-        launched = startOrTell(info, commandLine(info.COMMAND, number), [&](quint32 wk) {
+        launched = startOrTell(info, number, [&](quint32 wk) {
             const quint32 to = target(wk, access);
             if (access)
                 writeLog(QStringLiteral("access wk=") + QString::number(to));
@@ -205,13 +229,13 @@ bool ExternalLink::ExecCustProg(int ifNo, const QString& telNo, int portNo)
             !file.commit())
             throw EInOutError(QStringLiteral("テキストファイルに書き込めませんでした。\n") + path +
                               QStringLiteral("\n") + file.errorString());
-        launched = startOrTell(info, commandLine(info.COMMAND), [&](quint32 wk) {
+        launched = startOrTell(info, QString(), [&](quint32 wk) {
             if (const quint32 to = target(wk, access))
                 m_windows->postRequest(to, startMessage, 0, 0);
         });
     } else if (info.IF_TYPE == QLatin1String("URL")) {
         if (!info.EXEC_PATH.isEmpty())
-            launched = startProgram(info.EXEC_PATH, commandLine(info.COMMAND, number));
+            launched = startProgram(info.EXEC_PATH, info.COMMAND, number);
         else
             launched = openUrl(info.COMMAND + number);
     } else {

@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class TdmCmn;
 struct TInterface;
@@ -54,9 +55,12 @@ public:
     static QString textFileName(const QString& textPath, bool withPort, bool withTime, int portNo,
                                 const QDateTime& now);
     // The arguments of a command line made of prefix directly followed by number: the prefix
-    // is split as a shell would split it, the number joins its last word (a new word when the
-    // prefix ends in a blank or is empty) and is never split or unquoted itself.
-    static QStringList commandLine(const QString& prefix, const QString& number = {});
+    // is split as a shell splits words (quotes and backslashes, no expansions), the number
+    // joins its last word (a new word when the prefix ends in a blank or is empty) and is
+    // never split or unquoted itself. Empty when the prefix cannot be split (an open quote),
+    // with the reason in *why.
+    static std::optional<QStringList> commandLine(const QString& prefix, const QString& number = {},
+                                                  QString* why = nullptr);
     // An Access database program: messages go to its form window.
     static bool isAccess(const QString& execPath);
 
@@ -69,9 +73,10 @@ private:
     quint32 target(quint32 window, bool access);
     // The program of a link that may already run: closed and started again (EVERY_CLOSE),
     // told through tell(window) when its window is open, else started with args.
-    bool startOrTell(const TInterface& info, const QStringList& args,
+    bool startOrTell(const TInterface& info, const QString& number,
                      const std::function<void(quint32)>& tell);
-    bool startProgram(const QString& execPath, const QStringList& args);
+    // Starts execPath with the command line prefix + number (see commandLine).
+    bool startProgram(const QString& execPath, const QString& prefix, const QString& number);
     bool openUrl(const QString& url);
     void keep(const QString& caption, quint32 endMessage, bool access);
 

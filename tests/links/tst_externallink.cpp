@@ -154,10 +154,12 @@ private Q_SLOTS:
             << "EXE" << prog << "/tel:" << kCaption << "0"
             << "" << false << "" << 1234 << kNumber << QStringList{started} << none << "";
         QTest::newRow("EXE command line split as a shell does")
-            << "EXE" << prog << "--db \"顧客 台帳.db\" -n " << kCaption << "0"
+            << "EXE" << prog << "--db \"顧客 台帳.db\" --name='山田 商店' --dir=a\\ b -n "
+            << kCaption << "0"
             << "" << false << "" << 1234 << kNumber
             << QStringList{QStringLiteral(
-                   "linkprog cwd=@bin [--db] [顧客 台帳.db] [-n] [0312345678]")}
+                   "linkprog cwd=@bin [--db] [顧客 台帳.db] [--name=山田 商店] "
+                   "[--dir=a b] [-n] [0312345678]")}
             << none << "";
         QTest::newRow("EXE number with blanks and quotes stays one argument")
             << "EXE" << prog << "/tel:" << kCaption << "0"
@@ -312,6 +314,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("type");
         QTest::addColumn<QString>("execPath");
         QTest::addColumn<QString>("textPath");
+        QTest::addColumn<QString>("command");
         QTest::addColumn<int>("ifNo");
         QTest::addColumn<QStringList>("wantTexts");
         QTest::addColumn<int>("settingsRequests");
@@ -319,21 +322,33 @@ private Q_SLOTS:
         QTest::newRow("no such link: the settings window")
             << "EXE"
             << "@bin/linkprog"
+            << ""
             << "" << 9 << QStringList{QStringLiteral("起動プログラムを設定してください。")} << 1;
         QTest::newRow("TXT without a text file")
             << "TXT"
             << "@bin/linkprog"
+            << ""
             << "" << 1 << QStringList{QStringLiteral("テキスト出力先を設定してください。")} << 0;
         QTest::newRow("program that cannot be started")
             << "EXE"
             << "@bin/no-such-program"
+            << ""
             << "" << 1 << QStringList{QStringLiteral("プログラムの起動に失敗しました。")} << 0;
         QTest::newRow("URL that is no URL")
             << "URL"
             << ""
-            << "" << 1 << QStringList{QStringLiteral("プログラムの起動に失敗しました。")} << 0;
+            << ""
+            << "http://[broken" << 1
+            << QStringList{QStringLiteral("プログラムの起動に失敗しました。")} << 0;
+        QTest::newRow("command line with an open quote")
+            << "EXE"
+            << "@bin/linkprog"
+            << ""
+            << "--db \"unfinished" << 1
+            << QStringList{QStringLiteral("プログラムの起動に失敗しました。")} << 0;
         QTest::newRow("unknown type does nothing") << "BAT"
                                                    << "@bin/linkprog"
+                                                   << ""
                                                    << "" << 1 << QStringList() << 0;
     }
     void failures()
@@ -341,6 +356,7 @@ private Q_SLOTS:
         QFETCH(QString, type);
         QFETCH(QString, execPath);
         QFETCH(QString, textPath);
+        QFETCH(QString, command);
         QFETCH(int, ifNo);
         QFETCH(QStringList, wantTexts);
         QFETCH(int, settingsRequests);
@@ -351,7 +367,7 @@ private Q_SLOTS:
         link.IF_TYPE = type;
         link.EXEC_PATH = expand(execPath);
         link.TEXT_PATH = textPath;
-        link.COMMAND = type == QLatin1String("URL") ? QStringLiteral("http://[broken") : QString();
+        link.COMMAND = command;
         link.CAPTION = kCaption;
         addLink(1, link);
         ExternalLink links(*m_db, std::make_unique<X11Windows>(gDisplay));

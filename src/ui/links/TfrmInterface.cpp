@@ -368,8 +368,11 @@ void TfrmInterface::btnSearchClick()
     const QString ifNo = search.currentRow().value(0);
     if (ifNo.isEmpty())
         return;
-    if (m_table.locate(ifNo) || (m_table.refresh(), m_table.locate(ifNo)))
-        dsMstDataChange();
+    if (!m_table.locate(ifNo)) {
+        m_table.refresh(); // a row another workstation added meanwhile
+        m_table.locate(ifNo);
+    }
+    dsMstDataChange();
     SetButton();
 }
 

@@ -98,7 +98,8 @@ public:
     void btnMemoClick();
     // The memo of a call (from the call log or a customer's call history).
     void editMemo(int logNo, const QString& memo);
-    // "顧客情報(&I)": the customer page of the number in the call line.
+    // "顧客情報(&I)": with the link on, the default linked program for the number in the call
+    // line; otherwise that number's customer page. Its context menu offers every link.
     void btnCustInfoClick();
     // The link menu of btnCustInfo: rebuilt from the table, its default item marked again
     // (the settings window calls this after it closes).
