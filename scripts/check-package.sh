@@ -38,7 +38,7 @@ fi
 # ---- declared dependencies
 depends=$(dpkg-deb -f "$deb" Depends)
 for dep in libfbclient2 firebird3.0-server-core libespeak-ng1 espeak-ng-data libqt6widgets6 \
-  libqt6dbus6 qt6-qpa-plugins fonts-ipafont-gothic; do
+  libqt6dbus6 libxcb-ewmh2 qt6-qpa-plugins fonts-ipafont-gothic; do
   grep -qE "(^|, )$dep( |,|$)" <<<"$depends" || fail "Depends lacks $dep: $depends"
 done
 

@@ -10,6 +10,7 @@ PACKAGES=(
   libespeak-ng-dev espeak-ng-data
   libxlsxwriter-dev libjpeg62-turbo-dev
   unixodbc-dev libqt6sql6-odbc
+  libxcb1-dev libxcb-ewmh-dev libglib2.0-dev
   # tests: an external customer database reached through ODBC
   libsqliteodbc
   xvfb xauth x11-utils fonts-ipafont-gothic

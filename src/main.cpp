@@ -12,6 +12,7 @@
 #include "platform/CommandChannel.h"
 #include "platform/SingleInstance.h"
 #include "platform/UnixSignals.h"
+#include "platform/X11MessageReceiver.h"
 #include "ui/common/GuiPrompter.h"
 #include "ui/common/RibbotaApplication.h"
 #include "ui/data/GuiIndexNotice.h"
@@ -102,6 +103,17 @@ int main(int argc, char** argv)
             return;
         }
         QObject::connect(&channel, &CommandChannel::received, &center, &CallCenter::OnDemoActivate);
+        // The same texts sent to the window as X11 link messages (docs/protocols.md).
+        X11MessageReceiver x11Messages;
+        QObject::connect(&x11Messages, &X11MessageReceiver::copyDataReceived, &center,
+                         &CallCenter::OnDemoActivate);
+        QObject::connect(&x11Messages, &X11MessageReceiver::requestReceived, &center,
+                         [](quint32 message, quint32 wParam, quint32 lParam) {
+                             writeLog(QStringLiteral("request %1 (%2, %3) received, ignored")
+                                          .arg(message)
+                                          .arg(wParam)
+                                          .arg(lParam));
+                         });
         QObject::connect(&signalWatch, &UnixSignals::terminateRequested, &w, [&w](int sig) {
             writeLogAlways(QStringLiteral("signal ") + QString::number(sig) +
                            QStringLiteral(" received"));

@@ -1,11 +1,13 @@
 #include "calls/CallCenter.h"
 
+#include "app/AppException.h"
 #include "app/Config.h"
 #include "app/Errors.h"
 #include "app/Lifecycle.h"
 #include "app/OpLog.h"
 #include "app/Prompter.h"
 #include "calls/CommandMessage.h"
+#include "calls/ExternalLink.h"
 #include "data/FbError.h"
 #include "data/Records.h"
 #include "data/SqlText.h"
@@ -67,6 +69,7 @@ CallCenter::CallCenter(TdmCmn& db, std::unique_ptr<SpeechEngine> engine, QObject
     if (!m_journal.isEmpty())
         m_journalTimer.start(); // calls left from an earlier run
 
+    m_links = std::make_unique<ExternalLink>(db);
     m_lan = std::make_unique<LanLink>();
     connect(this, &CallCenter::lanTelMessage, m_lan.get(), &LanLink::UpdateTelIvent);
     // A client: the server's calls are queued like the own phones' (read, not written).
@@ -304,8 +307,16 @@ int CallCenter::TelReceiveProc(const QString& telNo, const QString& logNoIn, int
 
     Q_EMIT blinkRequested();
 
-    if (gConfig.linkAutoLaunch)
-        writeLog(QStringLiteral("TelReceiveProc: linked program not available in this build"));
+    if (gConfig.linkAutoLaunch) {
+        // A link that fails (its text file cannot be written) ends the remaining steps; the
+        // call is recorded already and stays so.
+        try {
+            m_links->ExecCustProg(gConfig.linkIfNo, telNo, portNo);
+        } catch (const std::exception& e) {
+            handleAppException(exceptionMessage(e));
+            return written;
+        }
+    }
 
     if (gConfig.autoCustInfo && !tels.CUST_TEL_NON.isEmpty())
         Q_EMIT customerPageRequested(tels.CUST_TEL_NON, logNo);

@@ -15,6 +15,7 @@
 #include <memory>
 #include <mutex>
 
+class ExternalLink;
 class MobileSupervisor;
 class CallWrite;
 class TdmCmn;
@@ -43,6 +44,8 @@ public:
     MobileSupervisor& supervisor() { return *m_supervisor; }
     LanLink& lan() { return *m_lan; }
     Speaker& speaker() { return m_speaker; }
+    // The linked programs (the default link runs on every call with LINK AUTO_LAUNCH on).
+    ExternalLink& links() { return *m_links; }
     TdmCmn& db() { return m_db; }
     // The master data the record windows choose from (built at start, refreshed on request).
     MasterCache& masters() { return m_masters; }
@@ -142,4 +145,5 @@ private:
     QTimer m_journalTimer;
     bool m_flushing = false;
     std::unique_ptr<LanLink> m_lan;
+    std::unique_ptr<ExternalLink> m_links;
 };

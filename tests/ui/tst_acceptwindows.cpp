@@ -3,6 +3,7 @@
 // new record for the call. Everything is read back from ACCEPT_T.
 #include "MainWindowRig.h"
 #include "PhoneSimulator.h"
+#include "WindowDriving.h"
 #include "app/Config.h"
 #include "app/Globals.h"
 #include "app/RegistrySettings.h"
@@ -41,14 +42,6 @@
 #include <QtTest>
 
 namespace {
-
-void typeJapanese(QWidget* w, const QString& text)
-{
-    w->setFocus();
-    QInputMethodEvent commit;
-    commit.setCommitString(text);
-    QCoreApplication::sendEvent(w, &commit);
-}
 
 // The reception tables exist and reception records are on, as after the start-up's question
 // was answered with Yes; the logged-in user is the administrator.
@@ -103,13 +96,6 @@ TfraAccept* currentRecord(TfraCust* f)
     return f->acceptTabs()->frameAt(f->PageHistory->currentIndex());
 }
 
-void shot(QWidget* w, const QString& name)
-{
-    const QString dir = qEnvironmentVariable("RIBBOTA_SCREENSHOT_DIR");
-    if (!dir.isEmpty())
-        QVERIFY(w->grab().save(dir + QLatin1Char('/') + name));
-}
-
 } // namespace
 
 class TstAcceptWindows : public QObject
@@ -146,8 +132,8 @@ private Q_SLOTS:
         a->cbxTypeName->setCurrentIndex(a->cbxTypeName->findText(QStringLiteral("区分２(ﾀﾞﾐｰ)")));
         a->cbxResultName->setCurrentIndex(
             a->cbxResultName->findText(QStringLiteral("結果１(ﾀﾞﾐｰ)")));
-        typeJapanese(a->edtTitle, QStringLiteral("見積依頼"));
-        typeJapanese(a->richContent, QStringLiteral("来週までに見積"));
+        type(a->edtTitle, QStringLiteral("見積依頼"));
+        type(a->richContent, QStringLiteral("来週までに見積"));
         // A second "new" while the first is unsaved brings the same tab forward.
         f->PageHistory->setCurrentIndex(0);
         f->btnActAdd->click();
@@ -184,12 +170,12 @@ private Q_SLOTS:
         // A second record: the customer page shows two tabs of records.
         f->btnActAdd->click();
         TfraAccept* second = currentRecord(f);
-        typeJapanese(second->edtTitle, QStringLiteral("納品日の確認"));
+        type(second->edtTitle, QStringLiteral("納品日の確認"));
         second->richContent->setPlainText(QStringLiteral("月末に納品予定。\n配送業者に連絡済み。"));
         QCOMPARE(f->acceptTabs()->count(), 2);
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
-        shot(&w, QStringLiteral("customer-page-two-reception-tabs.png"));
+        shoot(&w, QStringLiteral("customer-page-two-reception-tabs"));
     }
 
     // A type deleted after it was used: lists still name it, the record's combo cannot offer
@@ -417,7 +403,7 @@ private Q_SLOTS:
         // The 21st text pushes the oldest out; "%" is a character, not a wildcard.
         s->dtpFrom->setChecked(false);
         s->dtpTo->setChecked(false);
-        s->cbxSearch->setEditText(QStringLiteral("50%"));
+        type(s->cbxSearch->lineEdit(), QStringLiteral("50%"));
         s->btnOk->click();
         QCOMPARE(s->model()->rowCount(), 2);
         QCOMPARE(s->model()->rowAt(0)->title, QStringLiteral("値引き50%の件"));
@@ -428,7 +414,7 @@ private Q_SLOTS:
         QCOMPARE(pushed.last(), QStringLiteral("50%"));
         QCOMPARE(s->cbxSearch->count(), AcceptRecord::kHistorySize);
         QCOMPARE(s->cbxSearch->currentText(), QStringLiteral("50%"));
-        shot(s, QStringLiteral("reception-search.png"));
+        shoot(s, QStringLiteral("reception-search"));
 
         // One customer, chosen with the button: the call line is emptied.
         w.edtCall->setText(QStringLiteral("0311112222"));
@@ -488,7 +474,7 @@ private Q_SLOTS:
             rig.db->query(QStringLiteral("select LOG_NO from LOG")).value(0, 0).toInt();
         QCOMPARE(a->logNo(), QString::number(logNo));
         QVERIFY(a->editing());
-        typeJapanese(a->edtTitle, QStringLiteral("注文"));
+        type(a->edtTitle, QStringLiteral("注文"));
         a->btnSave->click();
         const FbResult r = accepts(*rig.db);
         QCOMPARE(r.rowCount(), 1);

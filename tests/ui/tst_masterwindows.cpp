@@ -1,6 +1,7 @@
 // The staff and master windows and the login, driven through their widgets (offscreen), with
 // what they wrote read back from the database.
 #include "MainWindowRig.h"
+#include "WindowDriving.h"
 #include "app/Globals.h"
 #include "calls/CallCenter.h"
 #include "records/CodeMaster.h"
@@ -38,51 +39,9 @@
 
 namespace {
 
-// Types text into a field as a user would: key presses for ASCII, the input method's commit
-// for Japanese.
-void type(QWidget* field, const QString& text)
-{
-    field->setFocus();
-    bool ascii = true;
-    for (QChar c : text)
-        ascii = ascii && c.unicode() < 0x80;
-    if (ascii) {
-        QTest::keyClicks(field, text);
-        return;
-    }
-    QInputMethodEvent e;
-    e.setCommitString(text);
-    QCoreApplication::sendEvent(field, &e);
-}
-
 void pressEnter(QWidget* field)
 {
     QTest::keyClick(field, Qt::Key_Return);
-}
-
-// Runs action on the next modal window once it is open.
-void whenModal(std::function<void(QWidget*)> action)
-{
-    auto* timer = new QTimer(qApp);
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, qApp, [timer, action] {
-        if (QWidget* w = QApplication::activeModalWidget()) {
-            timer->stop();
-            timer->deleteLater();
-            action(w);
-        }
-    });
-    timer->start();
-}
-
-// Saves the window as a picture when RIBBOTA_SHOTS names a folder.
-void shoot(QWidget* w, const QString& name)
-{
-    const QString dir = qEnvironmentVariable("RIBBOTA_SHOTS");
-    if (dir.isEmpty())
-        return;
-    QApplication::processEvents();
-    w->grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
 }
 
 // Shows the window and makes it the active one (a virtual display has no window manager to

@@ -9,6 +9,7 @@
 #include "app/RegistrySettings.h"
 #include "calls/CallCenter.h"
 #include "calls/CallLog.h"
+#include "calls/ExternalLink.h"
 #include "data/TdmCmn.h"
 #include "devices/MobileSupervisor.h"
 #include "devices/TTellAccess.h"
@@ -20,6 +21,8 @@
 #include "ui/customers/CustPages.h"
 #include "ui/customers/TfraCust.h"
 #include "ui/devices/TfrmSetTelPort.h"
+#include "ui/links/LinkMenu.h"
+#include "ui/links/TfrmInterface.h"
 #include "ui/main/LogGridModel.h"
 #include "ui/main/PageTabBar.h"
 #include "ui/main/TfrmMemo.h"
@@ -88,7 +91,7 @@ TfrmMain::TfrmMain(CallCenter& center, const QStringList& args, QWidget* parent)
           MobileTimer->stop();
           step("FreeMobileCom", [this] { m_center.supervisor().FreeMobileCom(); });
           step("DisconnectLine", [this] { m_center.DisconnectLine(); });
-          skipStep(0, "SendEndReq to linked programs");
+          step("SendEndReq", [this] { m_center.links().SendEndReq(); });
           step("EndJouchu", [this] {
               if (gConfig.jouchu)
                   EndJouchu();
@@ -105,6 +108,7 @@ TfrmMain::TfrmMain(CallCenter& center, const QStringList& args, QWidget* parent)
 
 TfrmMain::~TfrmMain()
 {
+    m_center.links().senderWindow = nullptr; // the centre outlives this window
     try {
         FormDestroy();
     } catch (...) {
@@ -371,6 +375,20 @@ void TfrmMain::buildLayout()
             tabLogShow();
     });
     connect(btnCustInfo, &QPushButton::clicked, this, [this] { btnCustInfoClick(); });
+    // The linked programs: the button's pop-up menu, the link window, the text messages
+    // naming this window as their sender, and the settings window when a link is missing.
+    PopLinkMenu = new QMenu(this);
+    m_linkMenu = new LinkMenu(
+        m_center.db(), m_center.links(), PopLinkMenu, [this] { return edtCall->text(); }, this);
+    connect(m_linkMenu, &LinkMenu::ownCustomerRequested, this,
+            [this] { m_custPages->OpenCustTab(edtCall->text()); });
+    btnCustInfo->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(btnCustInfo, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& pos) { PopLinkMenu->popup(btnCustInfo->mapToGlobal(pos)); });
+    connect(btnInterFace, &QPushButton::clicked, this, [this] { btnInterFaceClick(); });
+    m_center.links().senderWindow = [this] { return static_cast<quint32>(winId()); };
+    connect(&m_center.links(), &ExternalLink::settingsWindowRequested, btnSetup,
+            &QPushButton::click);
     m_custPages = new CustPages(
         *PageMain, m_center.db(), [this] { return CustomerLists::fromMasters(m_center.masters()); },
         this);
@@ -474,6 +492,7 @@ void TfrmMain::FormCreate(const QStringList& args)
     PageMain->setCurrentIndex(0);
     PageMenu->setCurrentIndex(0);
     setWindowTitle(kTitle);
+    m_center.links().clearLaunched();
     // 5. Publish the window id for a second instance.
     runGuarded(QStringLiteral("TfrmMain.FormCreate step 5"), [this] {
         writeSetting(QStringLiteral("HANDLE"), QStringLiteral("MAIN_FORM"),
@@ -518,7 +537,7 @@ void TfrmMain::FormCreate(const QStringList& args)
     });
     // 13-14. UDP component, linked-program menu.
     step(13, [this] { m_center.startLan(); });
-    skipStep(14, "linked-program menu");
+    step(14, [this] { SetLinkMenu(); });
     // 15. The buttons of "基本" are laid out in their final order by buildLayout().
     // 16. The port window and the hints of the phone buttons.
     m_setTelPort = new TfrmSetTelPort(m_center.supervisor(), this);
@@ -603,7 +622,7 @@ void TfrmMain::btnSetupClick()
             close();
         }
     }
-    // The link menu's default item follows LINK IF_NO: SetLinkMenuDefault() belongs here.
+    SetLinkMenuDefault();
 }
 
 bool TfrmMain::loginAtStart(const QStringList& args)
@@ -898,10 +917,30 @@ void TfrmMain::btnCustInfoClick()
 {
     writeLog(QStringLiteral("TfrmMain.btnCustInfoClick"));
     if (gConfig.linkEnabled) {
-        skipStep(0, "linked customer program");
+        m_center.links().ExecCustProg(gConfig.linkIfNo, edtCall->text(), 0);
         return;
     }
     m_custPages->OpenCustTab(edtCall->text());
+}
+
+void TfrmMain::SetLinkMenu()
+{
+    m_linkMenu->SetLinkMenu();
+}
+
+void TfrmMain::SetLinkMenuDefault()
+{
+    m_linkMenu->SetLinkMenuDefault();
+}
+
+void TfrmMain::btnInterFaceClick()
+{
+    writeLog(QStringLiteral("TfrmMain.btnInterFaceClick"));
+    {
+        TfrmInterface window(m_center.db(), this);
+        window.exec();
+    }
+    SetLinkMenu();
 }
 
 void TfrmMain::edtCallExit()

@@ -12,6 +12,7 @@
 class AcceptDayTab;
 class CallCenter;
 class CustPages;
+class LinkMenu;
 class LogGridModel;
 class MasterMenu;
 class PageTabBar;
@@ -98,8 +99,15 @@ public:
     void btnMemoClick();
     // The memo of a call (from the call log or a customer's call history).
     void editMemo(int logNo, const QString& memo);
-    // "顧客情報(&I)": the customer page of the number in the call line.
+    // "顧客情報(&I)": with the link on, the default linked program for the number in the call
+    // line; otherwise that number's customer page. Its context menu offers every link.
     void btnCustInfoClick();
+    // The link menu of btnCustInfo: rebuilt from the table, its default item marked again
+    // (the settings window calls this after it closes).
+    void SetLinkMenu();
+    void SetLinkMenuDefault();
+    // "外部接続": the link window, then the menu is rebuilt.
+    void btnInterFaceClick();
     // "電話帳(&T)" and the call log's number: the phone book entry window on a number; its
     // number and name come back into the call line.
     void btnTelBookClick();
@@ -127,6 +135,7 @@ public:
     MasterMenu* masterMenu() const { return m_masterMenu; }
     // The reception page (which holds the reception search).
     AcceptDayTab* acceptDay() const { return m_acceptDay; }
+    LinkMenu* linkMenu() const { return m_linkMenu; }
 
     // Widgets other parts of the program and the tests reach.
     QLabel* ImgTitle = nullptr;
@@ -174,6 +183,7 @@ public:
     QAction* Exit2 = nullptr;
     QMenu* PopMaster = nullptr;
     QMenu* PopCallCom = nullptr;
+    QMenu* PopLinkMenu = nullptr;
     PageTabBar* pageTabs = nullptr;
     QTimer* MobileTimer = nullptr; // the phone supervision's timer
 
@@ -228,6 +238,7 @@ private:
     TfrmSetTelPort* m_setTelPort = nullptr;
     MasterMenu* m_masterMenu = nullptr;
     AcceptDayTab* m_acceptDay = nullptr;
+    LinkMenu* m_linkMenu = nullptr;
     QTimer* m_blinkTimer = nullptr;
     int m_blinkStep = 0;
     QTimer* m_titleBlinkTimer = nullptr;

@@ -1,0 +1,51 @@
+#pragma once
+
+// Driving windows as a user would, for the window tests.
+#include <QApplication>
+#include <QInputMethodEvent>
+#include <QTimer>
+#include <QWidget>
+#include <QtTest>
+#include <functional>
+
+// Types text into a field as a user would: key presses for ASCII, the input method's commit
+// for Japanese.
+inline void type(QWidget* field, const QString& text)
+{
+    field->setFocus();
+    bool ascii = true;
+    for (QChar c : text)
+        ascii = ascii && c.unicode() < 0x80;
+    if (ascii) {
+        QTest::keyClicks(field, text);
+        return;
+    }
+    QInputMethodEvent e;
+    e.setCommitString(text);
+    QCoreApplication::sendEvent(field, &e);
+}
+
+// Runs action on the next modal window once it is open.
+inline void whenModal(std::function<void(QWidget*)> action)
+{
+    auto* timer = new QTimer(qApp);
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, qApp, [timer, action] {
+        if (QWidget* w = QApplication::activeModalWidget()) {
+            timer->stop();
+            timer->deleteLater();
+            action(w);
+        }
+    });
+    timer->start();
+}
+
+// Saves the window as a picture when RIBBOTA_SHOTS names a folder.
+inline void shoot(QWidget* w, const QString& name)
+{
+    const QString dir = qEnvironmentVariable("RIBBOTA_SHOTS");
+    if (dir.isEmpty())
+        return;
+    QApplication::processEvents();
+    w->grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
+}
