@@ -19,6 +19,7 @@
 #include "data/SqlText.h"
 #include "data/TdmCmn.h"
 #include "data/TextSearch.h"
+#include "records/AcceptRecord.h"
 #include "records/CustomerGrids.h"
 #include "records/SearchDefinition.h"
 
@@ -248,6 +249,41 @@ int main(int argc, char** argv)
             return customerSearch.searchSql(nameItem, needles.at(i), true);
         };
 
+        // Reception records: the reception page's list of a day, and the reception search for
+        // two characters of a record's content, in the subject or the content, over 30 days and
+        // over all records.
+        const QStringList actDays = sample(
+            column(dm, QStringLiteral("select ACT_DT from ACCEPT_T where mod(ACT_NO, 97) = 0")),
+            keys);
+        const auto actDay = [&actDays](int i) {
+            return QDateTime::fromString(actDays.at(i), QStringLiteral("yyyy/MM/dd HH:mm:ss"))
+                .date();
+        };
+        QStringList actNeedles;
+        for (const QString& text : sample(
+                 column(dm,
+                        QStringLiteral("select CONTENT from ACCEPT_T where mod(ACT_NO, 89) = 0")),
+                 keys)) {
+            const qsizetype at =
+                text.size() > 2
+                    ? QRandomGenerator::global()->bounded(static_cast<int>(text.size() - 1))
+                    : 0;
+            actNeedles << text.mid(at, 2);
+        }
+        const auto actFilter = [&](int i) {
+            AcceptRecord::SearchFilter f;
+            f.from = actDay(i);
+            f.to = actDay(i).addDays(29);
+            f.text = actNeedles.at(i);
+            return f;
+        };
+        const auto actAnyTime = [&](int i) {
+            AcceptRecord::SearchFilter f = actFilter(i);
+            f.from.reset();
+            f.to.reset();
+            return f;
+        };
+
         TLog call;
         call.TEL_TYPE = QStringLiteral("着信");
         call.TEL_TERM = QStringLiteral("0:00:00");
@@ -359,6 +395,28 @@ int main(int argc, char** argv)
                  rowsByKey[static_cast<size_t>(i)] = r.rowCount();
              },
              [&](int i) { return customerSearchSql(i) + QLatin1Char(';'); }},
+            {QStringLiteral("対応履歴の1日分 (対応履歴タブの文と表の行)"),
+             [&](int i) {
+                 rowsByKey[static_cast<size_t>(i)] =
+                     static_cast<int>(AcceptRecord::loadDay(dm, actDay(i)).size());
+             },
+             [&](int i) { return AcceptRecord::daySql(actDay(i)) + QLatin1Char(';'); }},
+            {QStringLiteral("対応履歴検索 (30日間、件名・内容の部分一致)"),
+             [&](int i) {
+                 rowsByKey[static_cast<size_t>(i)] =
+                     static_cast<int>(AcceptRecord::search(dm, actFilter(i)).size());
+             },
+             [&](int i) {
+                 return AcceptRecord::searchSql(actFilter(i), codec) + QLatin1Char(';');
+             }},
+            {QStringLiteral("対応履歴検索 (期間なし、件名・内容の部分一致)"),
+             [&](int i) {
+                 rowsByKey[static_cast<size_t>(i)] =
+                     static_cast<int>(AcceptRecord::search(dm, actAnyTime(i)).size());
+             },
+             [&](int i) {
+                 return AcceptRecord::searchSql(actAnyTime(i), codec) + QLatin1Char(';');
+             }},
             {QStringLiteral("InsertLog (着信の記録)"),
              [&](int i) {
                  call.DT_FROM = QDateTime::currentDateTime();

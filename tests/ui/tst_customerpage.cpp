@@ -10,6 +10,8 @@
 #include "devices/MobileNames.h"
 #include "devices/MobileSupervisor.h"
 #include "devices/TTellAccess.h"
+#include "ui/accept/AcceptTabs.h"
+#include "ui/accept/TfraAccept.h"
 #include "ui/customers/CustPages.h"
 #include "ui/customers/OptionGrid.h"
 #include "ui/customers/TfraCust.h"
@@ -710,7 +712,6 @@ private Q_SLOTS:
 
         QSignalSpy memo(f, &TfraCust::memoRequested);
         QSignalSpy book(f, &TfraCust::phoneBookRequested);
-        QSignalSpy reception(f, &TfraCust::receptionRequested);
         // The memo column opens the main window's memo window on the call.
         QString memoShown;
         QTimer::singleShot(0, &w, [&w, &memoShown] {
@@ -734,8 +735,10 @@ private Q_SLOTS:
         QCOMPARE(book.size(), 2);
         QCOMPARE(book[0][0].toString(), QStringLiteral("09011112222"));
         QCOMPARE(book[1][0].toString(), QStringLiteral("0311112222"));
-        QCOMPARE(reception.size(), 1);
-        QCOMPARE(reception[0][2].toInt(), actNo);
+        // The reception mark opens the call's record on a tab of the page, to be read.
+        QCOMPARE(f->acceptTabs()->count(), 1);
+        QCOMPARE(f->acceptTabs()->frameAt(2)->actNo(), actNo);
+        QVERIFY(!f->acceptTabs()->frameAt(2)->editing());
 
         // A call of another related number appears after the refresh a call makes.
         rig.center->TelReceiveProc(QStringLiteral("0311112222"), {}, 1, {});

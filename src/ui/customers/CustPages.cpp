@@ -1,9 +1,14 @@
 #include "ui/customers/CustPages.h"
 
+#include "app/Config.h"
 #include "app/OpLog.h"
+#include "app/Prompter.h"
 #include "data/SqlText.h"
 #include "data/TdmCmn.h"
+#include "records/AcceptRecord.h"
 #include "records/CustomerRecord.h"
+#include "ui/accept/AcceptTabs.h"
+#include "ui/accept/TfraAccept.h"
 #include "ui/customers/TfraCust.h"
 
 #include <QTabWidget>
@@ -46,6 +51,7 @@ int CustPages::OpenCustTab(const QString& number)
 
 void CustPages::hook(TfraCust* frame)
 {
+    frame->setMasters(m_masters);
     connect(frame, &TfraCust::captionChanged, this, [this, frame](const QString& caption) {
         const int i = m_pages.indexOf(frame);
         if (i >= 0)
@@ -63,8 +69,7 @@ void CustPages::hook(TfraCust* frame)
     connect(frame, &TfraCust::refreshRequested, this, &CustPages::refreshRequested);
     connect(frame, &TfraCust::phoneBookRequested, this, &CustPages::phoneBookRequested);
     connect(frame, &TfraCust::memoRequested, this, &CustPages::memoRequested);
-    connect(frame, &TfraCust::receptionRequested, this, &CustPages::receptionRequested);
-    connect(frame, &TfraCust::receptionCommand, this, &CustPages::receptionCommand);
+    connect(frame, &TfraCust::actSearchRequested, this, &CustPages::actSearchRequested);
     connect(frame, &TfraCust::callHistoryShown, this, &CustPages::callHistoryShown);
 }
 
@@ -110,6 +115,24 @@ void CustPages::closePage(int index)
     frame->deleteLater();
 }
 
+void CustPages::closeByMark(int index)
+{
+    const TfraCust* frame = frameAt(index);
+    if (!frame)
+        return;
+    for (int i = AcceptTabs::kFirstTab; i < frame->PageHistory->count(); ++i) {
+        const TfraAccept* record = frame->acceptTabs()->frameAt(i);
+        if (record && record->editing()) {
+            if (prompter().confirm(QStringLiteral("データが編集状態です。キャンセルして画面を閉じて"
+                                                  "もよろしいですか？"),
+                                   PromptButtons::OkCancel) != PromptAnswer::Ok)
+                return;
+            break;
+        }
+    }
+    closePage(index);
+}
+
 void CustPages::OnUserInfoUpdated()
 {
     writeLog(QStringLiteral("TfrmMain.OnUserInfoUpdated begin"));
@@ -140,10 +163,33 @@ void CustPages::refreshLog(const QString& key)
     });
 }
 
-void CustPages::refreshAccept(int custNo)
+void CustPages::refreshAccept(int custNo, int actNo)
 {
-    forEachFrame([custNo](TfraCust& f) {
-        if (custNo == -1 || f.custNo() == custNo)
+    forEachFrame([custNo, actNo](TfraCust& f) {
+        if (custNo <= 0 || f.custNo() == custNo)
             f.MakeAcceptGrid();
+        if (custNo > 0 && actNo > 0 && f.custNo() == custNo)
+            f.acceptTabs()->closeRecord(actNo);
     });
+}
+
+int CustPages::OpenActInCust(const QString& custTelNon, const QString& actNo, bool browse,
+                             const QString& logNo)
+{
+    writeLog(QStringLiteral("ActNo=") + actNo + QStringLiteral(" CustTelNon=") + custTelNon);
+    if ((actNo.isEmpty() && browse) || custTelNon.isEmpty())
+        return -1;
+    const int index = OpenCustTab(custTelNon);
+    TfraCust* frame = frameAt(index);
+    if (!frame || !gConfig.useAccept)
+        return index;
+    bool isNumber = false;
+    const int number = actNo.toInt(&isNumber);
+    if (actNo.isEmpty())
+        frame->OpenAcceptTab(-1, logNo, false);
+    else if (isNumber && number > 0)
+        frame->OpenAcceptTab(number, logNo, browse);
+    else
+        prompter().error(AcceptRecord::kLoadFailed);
+    return index;
 }

@@ -7,6 +7,7 @@
 #include <QString>
 #include <functional>
 
+class MasterCache;
 class QTabWidget;
 class TdmCmn;
 class TfraCust;
@@ -39,6 +40,9 @@ public:
     // Closes a customer page and its frame; the page to its left (or the call log) becomes
     // the current page.
     void closePage(int index);
+    // The close mark of a page: a page with a reception record being written asks first
+    // whether to drop it.
+    void closeByMark(int index);
     // Closes the current customer page (after its customer was deleted or a new one
     // cancelled).
     void OnUserInfoUpdated();
@@ -46,16 +50,25 @@ public:
     // Refills the lists of the pages showing a customer key (every page for an empty key).
     void refreshTels(const QString& key);
     void refreshLog(const QString& key);
-    // Refills the reception lists of the page of a customer (every page for -1).
-    void refreshAccept(int custNo);
+    // Refills the reception lists of the page of a customer (every page for -1 or 0); with a
+    // customer and a record (actNo > 0) given, that record's tab on the page is closed.
+    void refreshAccept(int custNo, int actNo = -1);
+
+    // A reception record on the page of a customer key: an empty actNo in edit mode opens a
+    // new record for the call logNo, a number that record (in browse or edit mode); anything
+    // else is an error. Nothing happens for an empty key, nor for an empty actNo in browse
+    // mode. Returns the customer page's index, -1 when none was opened.
+    int OpenActInCust(const QString& custTelNon, const QString& actNo, bool browse,
+                      const QString& logNo);
+    // The master cache every page's reception records take their choices from.
+    void setMasters(const MasterCache* masters) { m_masters = masters; }
 
 Q_SIGNALS:
     void refreshRequested(const TUpTable& request);
     void searchRequested();
     void phoneBookRequested(const QString& telNo);
     void memoRequested(int logNo, const QString& memo, const QString& custTelNon);
-    void receptionRequested(int custNo, int logNo, int actNo);
-    void receptionCommand(int custNo, char command, int actNo);
+    void actSearchRequested(int custNo);
     void callHistoryShown(bool shown);
 
 private:
@@ -65,4 +78,5 @@ private:
     QTabWidget& m_pages;
     TdmCmn& m_db;
     std::function<CustomerLists()> m_lists;
+    const MasterCache* m_masters = nullptr;
 };

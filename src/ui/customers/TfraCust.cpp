@@ -7,12 +7,15 @@
 #include "data/SqlText.h"
 #include "data/TdmCmn.h"
 #include "platform/ShellOpen.h"
+#include "records/AcceptRecord.h"
 #include "records/CustomerGrids.h"
 #include "records/CustomerRecord.h"
+#include "ui/accept/AcceptTabs.h"
 #include "ui/common/InputModes.h"
 #include "ui/common/ReadingCapture.h"
 #include "ui/customers/OptionGrid.h"
 #include "ui/main/LogGridModel.h"
+#include "ui/main/PageTabBar.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -323,8 +326,17 @@ QWidget* TfraCust::buildTelsTab()
 
 QWidget* TfraCust::buildHistory()
 {
-    PageHistory = new QTabWidget;
-    PageHistory->setStyleSheet(kTabStyle);
+    // Drawn like the main window's pages: reception records open on tabs of their own, with
+    // a close mark on the current one.
+    auto* history = new PageControl;
+    PageHistory = history;
+    m_acceptTabs = new AcceptTabs(
+        *PageHistory, m_db, [this] { return m_custNo; }, this);
+    connect(history->pageTabs(), &PageTabBar::closeRequested, m_acceptTabs, &AcceptTabs::closeTab);
+    connect(m_acceptTabs, &AcceptTabs::refreshRequested, this, [this](TUpTable request) {
+        request.custKey = m_frameKey;
+        Q_EMIT refreshRequested(request);
+    });
     tabLogHistory = new QWidget;
     auto* lv = new QVBoxLayout(tabLogHistory);
     lv->setContentsMargins(0, 0, 0, 0);
@@ -390,18 +402,13 @@ QWidget* TfraCust::buildHistory()
     acceptSplit->addWidget(sgdAccept);
     acceptSplit->addWidget(rightPanel);
     connect(sgdAccept, &QTableWidget::currentCellChanged, this, [this] { showAcceptContent(); });
-    const auto command = [this](char c) {
-        const int row = sgdAccept->currentRow();
-        Q_EMIT receptionCommand(m_custNo, c, m_acceptActNos.value(row));
-    };
-    connect(btnActSearch, &QPushButton::clicked, this, [command] { command('S'); });
-    connect(btnActAdd, &QPushButton::clicked, this, [command] { command('A'); });
-    connect(btnActEdit, &QPushButton::clicked, this, [command] { command('E'); });
-    connect(btnActDelete, &QPushButton::clicked, this, [command] { command('D'); });
-    connect(sgdAccept, &QTableWidget::cellDoubleClicked, this, [this](int row) {
-        if (row < m_acceptActNos.size())
-            Q_EMIT receptionRequested(m_custNo, 0, m_acceptActNos.at(row));
-    });
+    connect(btnActSearch, &QPushButton::clicked, this,
+            [this] { Q_EMIT actSearchRequested(m_custNo); });
+    connect(btnActAdd, &QPushButton::clicked, this, &TfraCust::btnActAddClick);
+    connect(btnActEdit, &QPushButton::clicked, this, &TfraCust::btnActEditClick);
+    connect(btnActDelete, &QPushButton::clicked, this, &TfraCust::btnActDeleteClick);
+    connect(sgdAccept, &QTableWidget::cellDoubleClicked, this,
+            [this](int row) { sgdAcceptDblClick(row); });
     // Clicking a call shows its memo in the content box.
     connect(sgdLog, &QTableView::clicked, this, [this](const QModelIndex& i) {
         if (m_logModel->isDataRow(i.row()))
@@ -615,6 +622,87 @@ void TfraCust::showAcceptContent()
     richContent->setPlainText(m_acceptContents.value(sgdAccept->currentRow()));
 }
 
+void TfraCust::showAcceptRow(int actNo)
+{
+    PageHistory->setCurrentWidget(tabAcceptHistory);
+    const int row = std::max<int>(0, static_cast<int>(m_acceptActNos.indexOf(actNo)));
+    if (row < m_acceptActNos.size())
+        sgdAccept->setCurrentCell(row, 0);
+    showAcceptContent();
+}
+
+void TfraCust::setMasters(const MasterCache* masters)
+{
+    m_acceptTabs->setMasters(masters);
+}
+
+void TfraCust::OpenAcceptTab(int actNo, const QString& logNo, bool browse)
+{
+    m_acceptTabs->OpenAcceptTab(actNo, logNo, browse);
+}
+
+int TfraCust::selectedActNo() const
+{
+    const QList<QTableWidgetItem*> selected = sgdAccept->selectedItems();
+    const int row = sgdAccept->currentRow();
+    if (selected.isEmpty() || row < 0 || row >= m_acceptActNos.size())
+        return 0;
+    bool ok = false;
+    const QTableWidgetItem* cell = sgdAccept->item(row, 5);
+    const int actNo = cell ? cell->text().toInt(&ok) : 0;
+    return ok && actNo > 0 ? actNo : -1;
+}
+
+void TfraCust::btnActAddClick()
+{
+    OpenAcceptTab(-1, QString(), false);
+}
+
+void TfraCust::openSelectedRecord(bool browse)
+{
+    const int actNo = selectedActNo();
+    if (actNo == 0)
+        prompter().warn(AcceptRecord::kSelectRow);
+    else if (actNo < 0)
+        prompter().error(AcceptRecord::kLoadFailed);
+    else
+        OpenAcceptTab(actNo, QString(), browse);
+}
+
+void TfraCust::btnActEditClick()
+{
+    openSelectedRecord(false);
+}
+
+void TfraCust::sgdAcceptDblClick(int row)
+{
+    if (row >= 0 && row < m_acceptActNos.size())
+        sgdAccept->setCurrentCell(row, 0);
+    openSelectedRecord(true);
+}
+
+void TfraCust::btnActDeleteClick()
+{
+    const int actNo = selectedActNo();
+    if (actNo == 0) {
+        prompter().warn(AcceptRecord::kSelectRow);
+        return;
+    }
+    if (prompter().confirm(QStringLiteral("選択されている対応履歴を削除してよろしいですか？"),
+                           PromptButtons::OkCancel) != PromptAnswer::Ok)
+        return;
+    if (actNo < 0) {
+        prompter().error(AcceptRecord::kLoadFailed);
+        return;
+    }
+    AcceptRecord::remove(m_db, actNo);
+    TUpTable request = TUpTable::of({0, 2});
+    request.custKey = m_frameKey;
+    request.custNo = m_custNo;
+    request.actNo = actNo;
+    Q_EMIT refreshRequested(request);
+}
+
 void TfraCust::sgdLogDblClick(int row, int column)
 {
     writeLog(QStringLiteral("TfrmMain.DBGrid1DblClick"));
@@ -630,17 +718,17 @@ void TfraCust::sgdLogDblClick(int row, int column)
         Q_EMIT phoneBookRequested(m_logModel->cell(row, CallLog::ColTelNo));
         break;
     case CallLog::ColAct: {
+        // The mark opens the call's record; an empty cell a new record for the call.
         if (!gConfig.useAccept)
             break;
         const QString act = m_logModel->cell(row, CallLog::ColAct);
         bool ok = true;
-        const int actNo = act.isEmpty() ? 0 : act.toInt(&ok);
+        const int actNo = act.isEmpty() ? -1 : act.toInt(&ok);
         if (!ok) {
-            prompter().error(QStringLiteral("対応履歴の読み込みに失敗しました。対応履歴を再読み込"
-                                            "みしてください。"));
+            prompter().error(AcceptRecord::kLoadFailed);
             break;
         }
-        Q_EMIT receptionRequested(m_custNo, logNo.toInt(), actNo);
+        OpenAcceptTab(actNo, logNo, actNo >= 0);
         break;
     }
     default:

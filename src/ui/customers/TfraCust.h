@@ -7,7 +7,9 @@
 
 #include <QWidget>
 
+class AcceptTabs;
 class LogGridModel;
+class MasterCache;
 class OptionGrid;
 class QCheckBox;
 class QComboBox;
@@ -48,6 +50,16 @@ public:
     void MakeTelsGrid();
     void MakeLogGrid();
     void MakeAcceptGrid();
+    // Shows the reception list with the row of a record selected (the first row when the
+    // record is not listed).
+    void showAcceptRow(int actNo);
+
+    // Reception records on tabs of the lower page control (actNo -1: a new one for the call
+    // logNo); an open record's tab is brought forward.
+    void OpenAcceptTab(int actNo, const QString& logNo, bool browse);
+    AcceptTabs* acceptTabs() const { return m_acceptTabs; }
+    // The master cache the reception records take their choices from.
+    void setMasters(const MasterCache* masters);
 
     // Buttons.
     void btnAddClick();
@@ -64,6 +76,11 @@ public:
     void BtnEmailClick();
     void sgdLogDblClick(int row, int column);
     void sgdTelsDblClick(int row);
+    // The reception list's buttons and double click.
+    void btnActAddClick();
+    void btnActEditClick();
+    void btnActDeleteClick();
+    void sgdAcceptDblClick(int row);
 
     const Picture& picture() const { return m_picture; }
     LogGridModel* logModel() const { return m_logModel; }
@@ -131,10 +148,8 @@ Q_SIGNALS:
     void phoneBookRequested(const QString& telNo);
     // The memo of a call.
     void memoRequested(int logNo, const QString& memo, const QString& custTelNon);
-    // A reception record: a new one for a call (actNo 0), or a stored one to show.
-    void receptionRequested(int custNo, int logNo, int actNo);
-    // The reception list's search, new, edit and delete buttons ('S', 'A', 'E', 'D').
-    void receptionCommand(int custNo, char command, int actNo);
+    // The reception search, limited to this customer.
+    void actSearchRequested(int custNo);
     // Whether the call history is the shown lower page (the main window's memo button).
     void callHistoryShown(bool shown);
 
@@ -153,6 +168,11 @@ private:
     void updateAge();
     void showPicture();
     void showAcceptContent();
+    // The ACT_NO of the selected reception row: 0 with no row selected, -1 when the row's
+    // number cannot be read.
+    int selectedActNo() const;
+    // The selected reception record on its tab (a warning or an error when there is none).
+    void openSelectedRecord(bool browse);
     bool openUrl(const QUrl& url);
     void fillAddressFromZip();
 
@@ -165,6 +185,7 @@ private:
     bool m_acceptShown = false;
     Picture m_picture;
     LogGridModel* m_logModel = nullptr;
+    AcceptTabs* m_acceptTabs = nullptr;
     QList<int> m_acceptActNos;
     QStringList m_acceptContents;
 };

@@ -1,5 +1,31 @@
 #include "ui/main/LogGridModel.h"
 
+#include <QPainter>
+#include <QPixmap>
+
+namespace {
+
+// The reception mark: a small note with lines, drawn once.
+const QPixmap& receptionMark()
+{
+    static const QPixmap mark = [] {
+        QPixmap pm(14, 16);
+        pm.fill(Qt::transparent);
+        QPainter p(&pm);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(QColor(40, 90, 160), 1));
+        p.setBrush(QColor(255, 250, 200));
+        p.drawRect(QRectF(0.5, 0.5, 12, 14));
+        p.setPen(QPen(QColor(40, 90, 160), 1));
+        for (int y : {4, 7, 10})
+            p.drawLine(QPointF(3, y + 0.5), QPointF(10, y + 0.5));
+        return pm;
+    }();
+    return mark;
+}
+
+} // namespace
+
 LogGridModel::LogGridModel(QObject* parent) : QAbstractTableModel(parent) {}
 
 int LogGridModel::rowCount(const QModelIndex& parent) const
@@ -22,6 +48,10 @@ QVariant LogGridModel::data(const QModelIndex& index, int role) const
             return role == Qt::ToolTipRole ? cell(index.row(), index.column()) : QVariant();
         return cell(index.row(), index.column());
     }
+    // A call with a reception record carries the mark in its reception column.
+    if (role == Qt::DecorationRole && index.column() == CallLog::ColAct &&
+        !m_rows.view(index.row(), CallLog::ColAct).isEmpty())
+        return receptionMark();
     return {};
 }
 

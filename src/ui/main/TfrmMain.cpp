@@ -17,6 +17,7 @@
 #include "platform/DesktopNotifier.h"
 #include "platform/OsInfo.h"
 #include "records/CustomerOptions.h"
+#include "ui/accept/AcceptDayTab.h"
 #include "ui/customers/CustPages.h"
 #include "ui/customers/TfraCust.h"
 #include "ui/devices/TfrmSetTelPort.h"
@@ -265,6 +266,10 @@ void TfrmMain::buildLayout()
     sgdLog->verticalHeader()->setDefaultSectionSize(21);
     logLayout->addWidget(sgdLog);
     tabAccept = new QWidget;
+    auto* acceptLayout = new QVBoxLayout(tabAccept);
+    acceptLayout->setContentsMargins(0, 0, 0, 0);
+    m_acceptDay = new AcceptDayTab(m_center.db(), &m_center.masters(), tabAccept);
+    acceptLayout->addWidget(m_acceptDay);
     PageMain->addTab(tabLog, QStringLiteral("電話履歴"));
     PageMain->addTab(tabAccept, QStringLiteral("対応履歴"));
     v->addWidget(PageMain, 1);
@@ -387,7 +392,7 @@ void TfrmMain::buildLayout()
     m_custPages = new CustPages(
         *PageMain, m_center.db(), [this] { return CustomerLists::fromMasters(m_center.masters()); },
         this);
-    connect(pageTabs, &PageTabBar::closeRequested, m_custPages, &CustPages::closePage);
+    connect(pageTabs, &PageTabBar::closeRequested, m_custPages, &CustPages::closeByMark);
     // A customer saved or deleted: this workstation and the others refresh.
     connect(m_custPages, &CustPages::refreshRequested, &m_center, &CallCenter::refreshEverywhere);
     connect(m_custPages, &CustPages::memoRequested, this,
@@ -404,10 +409,32 @@ void TfrmMain::buildLayout()
     });
     connect(m_custPages, &CustPages::phoneBookRequested, this,
             [this](const QString& telNo) { openTelBook(telNo); });
-    connect(m_custPages, &CustPages::receptionRequested, this,
-            [this] { skipStep(0, "reception record tabs"); });
-    connect(m_custPages, &CustPages::receptionCommand, this,
-            [this] { skipStep(0, "reception record tabs"); });
+    // Reception records: the customer pages, the reception page and the search.
+    m_custPages->setMasters(&m_center.masters());
+    connect(m_custPages, &CustPages::actSearchRequested, this, [this](int custNo) {
+        const TfraCust* f = m_custPages->currentFrame();
+        m_acceptDay->openSearch(custNo, f ? f->edtCustName->text() : QString());
+    });
+    connect(m_acceptDay, &AcceptDayTab::showRequested, this,
+            [this](const QString& custTelNon, int actNo) {
+                if (TfraCust* f = m_custPages->frameAt(m_custPages->OpenCustTab(custTelNon)))
+                    f->showAcceptRow(actNo);
+            });
+    connect(m_acceptDay, &AcceptDayTab::callLineCleared, this, [this] {
+        edtCall->clear();
+        pnlCallName->clear();
+    });
+    connect(m_acceptDay, &AcceptDayTab::refreshRequested, &m_center,
+            &CallCenter::refreshEverywhere);
+    connect(m_acceptDay, &AcceptDayTab::openRequested, m_custPages,
+            [this](const QString& key, const QString& actNo, bool browse) {
+                m_custPages->OpenActInCust(key, actNo, browse, QString());
+            });
+    connect(m_acceptDay, &AcceptDayTab::rowSelected, this,
+            [this](const QString& key, const QString& name) {
+                edtCall->setText(key);
+                pnlCallName->setText(name);
+            });
 
     // Hints go to the first status panel.
     qApp->installEventFilter(this);
@@ -546,7 +573,7 @@ void TfrmMain::FormCreate(const QStringList& args)
     // 22. Reception tab.
     setAcceptTabVisible(gConfig.useAccept);
     step(22, [this] { m_center.masters().buildAll(); });
-    skipStep(22, "reception grid");
+    step(22, [this] { m_acceptDay->InitAcceptGrid(); });
     // 23. Banner.
     step(23, [this] {
         if (QFileInfo::exists(AppPaths::bannerPath())) {
@@ -652,9 +679,11 @@ void TfrmMain::connectCallCenter()
     connect(c, &CallCenter::blinkRequested, this, &TfrmMain::TelBringProc);
     connect(c, &CallCenter::customerPageRequested, this,
             [this](const QString& custTelNon, const QString& logNo) {
-                m_custPages->OpenCustTab(custTelNon);
+                // With reception records, a new record for the call opens on the page.
                 if (gConfig.useAccept && !logNo.isEmpty())
-                    skipStep(0, "reception record of the call");
+                    m_custPages->OpenActInCust(custTelNon, QString(), false, logNo);
+                else
+                    m_custPages->OpenCustTab(custTelNon);
             });
     connect(&c->supervisor(), &MobileSupervisor::phonesChanged, this, [this] {
         buildCallMenu();
@@ -749,14 +778,14 @@ void TfrmMain::RefreshTables(const TUpTable& r)
         if (cancelled())
             return;
     }
-    if (r.flags[2])
-        skipStep(0, "reception records");
     if (r.flags[2] || r.flags[3] || r.flags[4] || r.flags[5]) {
         TUpTable staffAndCodes = r;
         staffAndCodes.flags[6] = staffAndCodes.flags[7] = false;
         m_center.masters().refresh(staffAndCodes);
-        if (gConfig.useAccept)
-            m_custPages->refreshAccept(r.custNo);
+        if (gConfig.useAccept) {
+            m_acceptDay->MakeAcceptGrid(DateTimePicker1->date());
+            m_custPages->refreshAccept(r.custNo, r.actNo);
+        }
         if (cancelled())
             return;
     }
@@ -775,6 +804,8 @@ void TfrmMain::DateTimePicker1Change()
 {
     writeLog(QStringLiteral("TfrmMain.DateTimePicker1Change"));
     MakeLogGrid();
+    if (gConfig.useAccept)
+        m_acceptDay->MakeAcceptGrid(DateTimePicker1->date());
     edtCall->clear();
     pnlCallName->clear();
 }
@@ -833,8 +864,12 @@ void TfrmMain::sgdLogDblClick(int row, int column)
         btnCustInfoClick();
         break;
     case CallLog::ColAct:
-        if (gConfig.useAccept)
-            skipStep(0, "customer page with its reception record");
+        // The caller's page on the call's record: a new one when the cell is empty.
+        if (gConfig.useAccept) {
+            const QString actNo = m_logModel->cell(row, CallLog::ColAct);
+            m_custPages->OpenActInCust(m_logModel->cell(row, CallLog::ColCustTelNon), actNo,
+                                       !actNo.isEmpty(), m_logModel->cell(row, CallLog::ColLogNo));
+        }
         break;
     default:
         break;
@@ -1003,6 +1038,7 @@ void TfrmMain::ReadRegistry()
         move(0, 0);
         resize(kDesignWidth, kDesignHeight);
     }
+    m_acceptDay->setGridWidth(s.actWidth, width());
 }
 
 void TfrmMain::WriteRegistry()
@@ -1019,6 +1055,7 @@ void TfrmMain::WriteRegistry()
     s.top = frameGeometry().top();
     s.width = g.width();
     s.height = g.height();
+    s.actWidth = m_acceptDay->gridWidth();
     RegistryStore::write(s);
 }
 

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 
+class AcceptDayTab;
 class CallCenter;
 class CustPages;
 class LinkMenu;
@@ -132,6 +133,8 @@ public:
     PhoneBookLauncher* phoneBook() const { return m_phoneBook; }
     TfrmSetTelPort* portWindow() const { return m_setTelPort; }
     MasterMenu* masterMenu() const { return m_masterMenu; }
+    // The reception page (which holds the reception search).
+    AcceptDayTab* acceptDay() const { return m_acceptDay; }
     LinkMenu* linkMenu() const { return m_linkMenu; }
 
     // Widgets other parts of the program and the tests reach.
@@ -234,6 +237,7 @@ private:
     PhoneBookLauncher* m_phoneBook = nullptr;
     TfrmSetTelPort* m_setTelPort = nullptr;
     MasterMenu* m_masterMenu = nullptr;
+    AcceptDayTab* m_acceptDay = nullptr;
     LinkMenu* m_linkMenu = nullptr;
     QTimer* m_blinkTimer = nullptr;
     int m_blinkStep = 0;
