@@ -7,6 +7,7 @@
 #include "app/Prompter.h"
 #include "calls/CallCenter.h"
 #include "calls/EspeakSpeechEngine.h"
+#include "data/FbEnvironment.h"
 #include "data/IndexNotice.h"
 #include "data/TdmCmn.h"
 #include "platform/CommandChannel.h"
@@ -22,6 +23,11 @@
 #include <QScopeGuard>
 #include <QSessionManager>
 #include <QTimer>
+
+namespace {
+// How long the end of the program may take once a termination signal came.
+constexpr int kEndDeadlineSeconds = 10;
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -58,6 +64,7 @@ int main(int argc, char** argv)
     channel.hold();
     channel.listen();
     UnixSignals signalWatch;
+    FbEnvironment::leaveSignalsToApplication();
 
     int rc = 0;
     bool started = false;
@@ -73,6 +80,7 @@ int main(int argc, char** argv)
             writeLogAlways(QStringLiteral("signal ") + QString::number(sig) +
                            QStringLiteral(" received"));
             terminated = true;
+            Lifecycle::endWithin(kEndDeadlineSeconds, 0);
             QCoreApplication::exit(0);
             keepEnding.start();
         });
@@ -117,6 +125,7 @@ int main(int argc, char** argv)
         QObject::connect(&signalWatch, &UnixSignals::terminateRequested, &w, [&w](int sig) {
             writeLogAlways(QStringLiteral("signal ") + QString::number(sig) +
                            QStringLiteral(" received"));
+            Lifecycle::endWithin(kEndDeadlineSeconds, 0);
             w.FormDestroy();
             QCoreApplication::exit(0);
         });

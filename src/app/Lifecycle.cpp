@@ -1,6 +1,7 @@
 #include "app/Lifecycle.h"
 
 #include "app/Config.h"
+#include "app/OpLog.h"
 #include "app/Prompter.h"
 #include "platform/AppPaths.h"
 #include "platform/CommandChannel.h"
@@ -11,10 +12,40 @@
 #include <QRandomGenerator>
 #include <QTemporaryFile>
 #include <cerrno>
+#include <chrono>
+#include <fcntl.h>
+#include <mutex>
 #include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 #include <utility>
 
 namespace Lifecycle {
+
+void endWithin(int seconds, int exitCode)
+{
+    static std::once_flag once;
+    std::call_once(once, [seconds, exitCode] {
+        // The log is written from the main thread only: the line is made here and appended
+        // with a plain write should the time run out.
+        const QByteArray path = QFile::encodeName(OpLog::currentLogPath());
+        const QByteArray line =
+            (OpLog::formatLine(
+                 QDateTime::currentDateTime().addSecs(seconds),
+                 QStringLiteral("shutdown did not end within %1 s, process ended").arg(seconds)) +
+             QStringLiteral("\r\n"))
+                .toUtf8();
+        std::thread([path, line, seconds, exitCode] {
+            std::this_thread::sleep_for(std::chrono::seconds(seconds));
+            const int fd = ::open(path.constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
+            if (fd >= 0) {
+                [[maybe_unused]] const ssize_t n = ::write(fd, line.constData(), line.size());
+                ::close(fd);
+            }
+            ::_exit(exitCode);
+        }).detach();
+    });
+}
 
 GuardResult runInstanceGuard(SingleInstance& guard, const QStringList& args)
 {

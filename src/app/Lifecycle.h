@@ -51,6 +51,11 @@ void takeHandOver();
 // else the message "Exec Error <errno>".
 QString restart(const QString& exePath, const TUser& user);
 
+// A termination request (SIGTERM, SIGINT, SIGHUP) must end the process even when closing a
+// device or the database hangs: after `seconds` the process ends with `exitCode`, and the
+// operation log says so. Every call is committed or in the journal by then. Armed once.
+void endWithin(int seconds, int exitCode);
+
 // Environment variable naming the hand-over file.
 inline const char* const kHandOverEnv = "RIBBOTA3_RESTART_FILE";
 

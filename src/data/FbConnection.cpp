@@ -76,6 +76,7 @@ IAttachment* FbConnection::attach(const QString& database, const QString& user,
     const QByteArray name = QFile::encodeName(database);
     IAttachment* att = FbEnvironment::provider()->attachDatabase(st.get(), name.constData(),
                                                                  dpb.length(), dpb.buffer());
+    FbEnvironment::reclaimSignals();
     st.check();
     return att;
 }
@@ -182,6 +183,7 @@ void FbConnection::createDatabase(const QString& path, const QString& user, cons
     const QByteArray name = QFile::encodeName(path);
     IAttachment* att = FbEnvironment::provider()->createDatabase(st.get(), name.constData(),
                                                                  dpb.length(), dpb.buffer());
+    FbEnvironment::reclaimSignals();
     st.check();
     FbRef<IAttachment> ref(att);
     ref->detach(st.get());
@@ -199,6 +201,7 @@ FbConnection::Validation FbConnection::validate(const QString& path, const QStri
     const QByteArray name = QFile::encodeName(path);
     FbRef<IAttachment> att(FbEnvironment::provider()->attachDatabase(st.get(), name.constData(),
                                                                      dpb.length(), dpb.buffer()));
+    FbEnvironment::reclaimSignals();
     st.check();
     // The counts of the validation, by kind of page.
     const unsigned char errorItems[] = {

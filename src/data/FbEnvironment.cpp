@@ -4,7 +4,11 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <atomic>
+#include <csignal>
 #include <firebird/Interface.h>
+#include <ibase.h>
+#include <iterator>
 #include <mutex>
 #include <sys/stat.h>
 
@@ -78,6 +82,43 @@ Firebird::IProvider* provider()
 {
     static Firebird::IProvider* p = master()->getDispatcher();
     return p;
+}
+
+namespace {
+
+constexpr int kSignals[] = {SIGTERM, SIGINT, SIGHUP};
+std::atomic<bool> g_keepHandlers{false};
+struct sigaction g_handlers[std::size(kSignals)];
+
+} // namespace
+
+void leaveSignalsToApplication()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        for (size_t i = 0; i < std::size(kSignals); ++i)
+            ::sigaction(kSignals[i], nullptr, &g_handlers[i]);
+        g_keepHandlers = true;
+        prepare();
+        ISC_STATUS_ARRAY status{};
+        // A non-zero answer to the confirmation declines the shutdown.
+        fb_shutdown_callback(
+            status,
+            [](const int reason, const int, void*) { return reason == fb_shutrsn_signal ? 1 : 0; },
+            fb_shut_confirmation, nullptr);
+    });
+}
+
+void reclaimSignals()
+{
+    if (!g_keepHandlers)
+        return;
+    for (size_t i = 0; i < std::size(kSignals); ++i) {
+        struct sigaction current = {};
+        ::sigaction(kSignals[i], nullptr, &current);
+        if (current.sa_handler != g_handlers[i].sa_handler)
+            ::sigaction(kSignals[i], &g_handlers[i], nullptr);
+    }
 }
 
 } // namespace FbEnvironment

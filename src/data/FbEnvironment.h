@@ -31,4 +31,16 @@ Firebird::IUtil* util();
 // The dispatcher: routes "host:path" to the remote provider and a plain path to the engine.
 Firebird::IProvider* provider();
 
+// The client library answers SIGINT and SIGTERM itself: when the engine is loaded it puts
+// a handler of its own before the program's, and a thread of its own then shuts every
+// connection down while the main thread may be in the middle of a statement or a detach,
+// which hangs or crashes the process. A program that handles SIGINT, SIGTERM and SIGHUP
+// itself calls this once its handlers are in place: they are put back after every attach
+// (the engine and the remote provider load on the first one), and the library's shutdown on
+// a signal is declined should a signal come in between. The program then closes its
+// connections in its own order. Programs without a handler keep the library's behaviour.
+void leaveSignalsToApplication();
+// Called after each attach; puts the program's handlers back when the library replaced them.
+void reclaimSignals();
+
 } // namespace FbEnvironment
