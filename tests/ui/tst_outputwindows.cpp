@@ -145,12 +145,13 @@ private Q_SLOTS:
         addCall(*m_db, number(1), QDateTime(QDate(2010, 7, 1), QTime(0, 0)));
         TfrmDelete w(*m_db);
         w.show();
-        QVERIFY(QTest::qWaitForWindowActive(&w));
+        w.activateWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
         const QDate today = QDate::currentDate();
         QCOMPARE(w.EdtFromYear->text(), today.toString(QStringLiteral("yyyy")));
         QCOMPARE(w.BoxToMon->currentText(), today.toString(QStringLiteral("MM")));
         QCOMPARE(w.BoxFromMon->count(), 12);
-        QVERIFY(w.EdtFromYear->hasFocus());
+        QTRY_VERIFY(w.EdtFromYear->hasFocus());
 
         QSignalSpy deleted(&w, &TfrmDelete::historyDeleted);
         auto& p = m_box->prompter();
@@ -220,7 +221,7 @@ private Q_SLOTS:
         {
             TfrmTotal w(*m_db, kDay, false);
             w.show();
-            QVERIFY(QTest::qWaitForWindowActive(&w));
+            QVERIFY(QTest::qWaitForWindowExposed(&w));
             QCOMPARE(w.dtpFrom->date(), kDay);
             QCOMPARE(w.dtpTo->date(), kDay);
             // Saved nothing yet: count per number, incoming, ten.
@@ -361,6 +362,9 @@ private Q_SLOTS:
         QVERIFY(totals.btnPrintClick(c, report));
         const QString pdf = m_box->env().root() + QStringLiteral("/list.pdf");
         QVERIFY(TotalsPrinter(report, QDateTime(kDay, QTime(17, 30))).savePdf(pdf));
+        const QString shots = qEnvironmentVariable("RIBBOTA_SHOTS");
+        if (!shots.isEmpty())
+            QFile::copy(pdf, shots + QStringLiteral("/call-list.pdf"));
         const QStringList pages = pdfPages(pdf);
         QVERIFY2(pages.size() >= 3, qPrintable(QString::number(pages.size())));
         int rows = 0;

@@ -29,6 +29,7 @@ QLabel* namePanel(QWidget* parent)
     l->setFrameShape(QFrame::Panel);
     l->setFrameShadow(QFrame::Sunken);
     l->setMinimumWidth(180);
+    l->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     return l;
 }
 
@@ -108,6 +109,7 @@ TfrmTotal::TfrmTotal(TdmCmn& db, const QDate& day, bool portShown, QWidget* pare
         kubunButtons->addButton(r, id++);
         kubunRow->addWidget(r);
     }
+    ragKubun->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     v->addWidget(ragKubun);
 
     pnlPort = new QWidget(this);
