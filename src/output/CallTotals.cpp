@@ -192,16 +192,12 @@ void CallTotals::TotalTops(const QString& sql, int limit)
     }
 
     FbTransaction tr(con);
-    const QString own = QStringLiteral("delete from PRINT1 where CONN_ID = CURRENT_CONNECTION");
+    const QString own = emptySql();
     writeLog(QStringLiteral("strSql=") + own);
     tr.execute(own);
     if (limit <= 0) {
         // Every row: the database copies the result itself.
-        const QString fill =
-            QStringLiteral("insert into PRINT1 (TEL_NO, CALLER, TOTAL, CONN_ID)") + kCrLf +
-            QStringLiteral("select iif(coalesce(r.K, '') = '', '") + kEmptyKey +
-            QStringLiteral("', r.K), r.CALLER, r.TOTAL, CURRENT_CONNECTION") + kCrLf +
-            QStringLiteral("from (") + kCrLf + sql + QStringLiteral(") r (K, CALLER, TOTAL)");
+        const QString fill = fillSql(sql);
         writeLog(QStringLiteral("strSql=") + fill);
         tr.execute(fill);
         tr.commit();
@@ -246,10 +242,28 @@ void CallTotals::TotalTops(const QString& sql, int limit)
     tr.commit();
 }
 
+QString CallTotals::emptySql()
+{
+    return QStringLiteral("delete from PRINT1 where CONN_ID = CURRENT_CONNECTION");
+}
+
+QString CallTotals::fillSql(const QString& sql)
+{
+    return QStringLiteral("insert into PRINT1 (TEL_NO, CALLER, TOTAL, CONN_ID)") + kCrLf +
+           QStringLiteral("select iif(coalesce(r.K, '') = '', '") + kEmptyKey +
+           QStringLiteral("', r.K), r.CALLER, r.TOTAL, CURRENT_CONNECTION") + kCrLf +
+           QStringLiteral("from (") + kCrLf + sql + QStringLiteral(") r (K, CALLER, TOTAL)");
+}
+
+QString CallTotals::rankingSql()
+{
+    return QStringLiteral("select TEL_NO, CALLER, TOTAL from PRINT1 where CONN_ID = "
+                          "CURRENT_CONNECTION order by TOTAL desc");
+}
+
 QList<TPrint> CallTotals::ranking()
 {
-    const QString sql = QStringLiteral("select TEL_NO, CALLER, TOTAL from PRINT1 where CONN_ID = "
-                                       "CURRENT_CONNECTION order by TOTAL desc");
+    const QString sql = rankingSql();
     writeLog(QStringLiteral("strSql=") + sql);
     FbTransaction tr(m_db.connection(), FbTransaction::Access::ReadOnly);
     FbStatement select(tr, sql);

@@ -119,8 +119,14 @@ public:
     QString telName(const QString& telNo);
     QString custName(const QString& custTel);
 
-    // "電話番号" / "顧客別" and the other texts by item.
+    // The report's title by item.
     static QString titleFor(int item);
+
+    // The statements of a run without a limit: this connection's rows emptied, the ranking
+    // copied in by the database, and read back highest total first.
+    static QString emptySql();
+    static QString fillSql(const QString& sql);
+    static QString rankingSql();
 
 private:
     TdmCmn& m_db;
