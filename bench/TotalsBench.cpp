@@ -78,7 +78,8 @@ void runTotalsBench(const QString& dbPath, int rounds)
 
             QString output;
             QString error;
-            const QString same = target.header() + QStringLiteral("SET STATS ON;\n") +
+            const QString same = target.header() +
+                                 QStringLiteral("SET STATS ON;\nSET COUNT ON;\n") +
                                  CallTotals::emptySql() + QStringLiteral(";\n") +
                                  CallTotals::fillSql(sql) + QStringLiteral(";\nCOMMIT;\n") +
                                  CallTotals::rankingSql() + QStringLiteral(";\nQUIT;\n");
