@@ -56,6 +56,7 @@ void SchemaUpgrade::run()
     updateInterfacePort();
     updateInterfaceDate();
     updateMemoWidth();
+    updatePrintConnection();
 }
 
 QString SchemaUpgrade::tableCheck(const QString& table)
@@ -409,4 +410,11 @@ void SchemaUpgrade::updateMemoWidth()
     if (characterLength(QStringLiteral("LOG"), QStringLiteral("TEL_MEMO")) >= 4000)
         return;
     exec(QStringLiteral("ALTER TABLE LOG ALTER COLUMN TEL_MEMO TYPE VARCHAR(4000)"));
+}
+
+void SchemaUpgrade::updatePrintConnection()
+{
+    if (columnExists(QStringLiteral("PRINT1"), QStringLiteral("CONN_ID")))
+        return;
+    exec(QStringLiteral("ALTER TABLE PRINT1 ADD CONN_ID INTEGER"));
 }

@@ -6,7 +6,7 @@
 
 class TdmCmn;
 
-// Brings the database up to date at every start: eleven steps in a fixed order, each asking
+// Brings the database up to date at every start: twelve steps in a fixed order, each asking
 // the system tables first whether its change is needed (all of a step's objects in one query),
 // so a current database costs a dozen small queries and a step once done is never repeated.
 // A step that finds only part of its work done does the rest: every object is created and
@@ -47,6 +47,9 @@ public:
     void updateInterfaceDate();
     // 11. LOG.TEL_MEMO VARCHAR(4000), when it holds fewer than 4000 characters.
     void updateMemoWidth();
+    // 12. PRINT1.CONN_ID: the attachment whose totals run wrote the row, so that workstations
+    //     totalling at the same time keep their rankings apart.
+    void updatePrintConnection();
 
 private:
     // Check queries: a row when the object exists (its name in capitals or in lower case).

@@ -1,4 +1,4 @@
-// The schema upgrade at start-up: the oldest layout through all eleven steps in one start, a
+// The schema upgrade at start-up: the oldest layout through all twelve steps in one start, a
 // second start that changes nothing, partial layouts (a start that ended half way, objects
 // and rows already there) completed without a failure, each step's check, the port rows from
 // the configuration, the question about reception records, the index notice, the failure
@@ -136,16 +136,17 @@ QString TestSchemaUpgrade::schemaSnapshot(bool withoutFormat)
     // Every column with its type and length, every index, every generator with its value,
     // and the rows the upgrade writes.
     QStringList s;
-    s << column(QStringLiteral(
-                    "select trim(r.RDB$RELATION_NAME) || '.' || trim(r.RDB$FIELD_NAME) || ' ' || "
-                    "f.RDB$FIELD_TYPE || ' ' || f.RDB$FIELD_LENGTH || ' ' || "
-                    "iif(%1 = 1, 0, coalesce(rl.RDB$FORMAT, 0)) as C from RDB$RELATION_FIELDS r join "
-                    "RDB$FIELDS "
-                    "f on r.RDB$FIELD_SOURCE = f.RDB$FIELD_NAME join RDB$RELATIONS rl on "
-                    "rl.RDB$RELATION_NAME = r.RDB$RELATION_NAME where coalesce(rl.RDB$SYSTEM_FLAG, "
-                    "0) = 0 order by 1")
-                    .arg(withoutFormat ? 1 : 0),
-                QStringLiteral("C"));
+    s << column(
+        QStringLiteral(
+            "select trim(r.RDB$RELATION_NAME) || '.' || trim(r.RDB$FIELD_NAME) || ' ' || "
+            "f.RDB$FIELD_TYPE || ' ' || f.RDB$FIELD_LENGTH || ' ' || "
+            "iif(%1 = 1, 0, coalesce(rl.RDB$FORMAT, 0)) as C from RDB$RELATION_FIELDS r join "
+            "RDB$FIELDS "
+            "f on r.RDB$FIELD_SOURCE = f.RDB$FIELD_NAME join RDB$RELATIONS rl on "
+            "rl.RDB$RELATION_NAME = r.RDB$RELATION_NAME where coalesce(rl.RDB$SYSTEM_FLAG, "
+            "0) = 0 order by 1")
+            .arg(withoutFormat ? 1 : 0),
+        QStringLiteral("C"));
     s << column(QStringLiteral("select trim(RDB$INDEX_NAME) as C from RDB$INDICES where "
                                "coalesce(RDB$SYSTEM_FLAG, 0) = 0 order by 1"),
                 QStringLiteral("C"));
@@ -219,6 +220,10 @@ void TestSchemaUpgrade::oldestLayoutGoesThroughEveryStep()
              QStringList{QStringLiteral("8")});
     QCOMPARE(m_dm->GetColumnLength(QStringLiteral("INTERFACE"), QStringLiteral("TEXT_PORT")), 4);
     QCOMPARE(m_dm->GetColumnLength(QStringLiteral("INTERFACE"), QStringLiteral("TEXT_DT")), 4);
+    QCOMPARE(column(QStringLiteral("select RDB$FIELD_NAME as C from RDB$RELATION_FIELDS where "
+                                   "RDB$RELATION_NAME = 'PRINT1' order by RDB$FIELD_POSITION"),
+                    QStringLiteral("C")),
+             (QStringList{"TEL_NO", "CALLER", "TOTAL", "CONN_ID"}));
 
     // Generators and indices, with their columns.
     const QStringList gens =

@@ -34,18 +34,25 @@ QIcon RibbotaApplication::appIcon()
     return icon;
 }
 
-void RibbotaApplication::applyJapaneseFont()
+QString RibbotaApplication::japaneseFamily()
 {
     const QStringList families = QFontDatabase::families();
     for (const char* name : {"IPAPGothic", "IPAGothic", "Noto Sans CJK JP"}) {
         const QString family = QLatin1String(name);
-        if (families.contains(family)) {
-            QFont f(family);
-            f.setPixelSize(13);
-            QApplication::setFont(f);
-            return;
-        }
+        if (families.contains(family))
+            return family;
     }
+    return {};
+}
+
+void RibbotaApplication::applyJapaneseFont()
+{
+    const QString family = japaneseFamily();
+    if (family.isEmpty())
+        return;
+    QFont f(family);
+    f.setPixelSize(13);
+    QApplication::setFont(f);
 }
 
 bool RibbotaApplication::notify(QObject* receiver, QEvent* event)

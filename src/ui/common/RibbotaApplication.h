@@ -15,6 +15,8 @@ public:
 
     // Sets the Japanese UI font (IPA P Gothic when installed).
     static void applyJapaneseFont();
+    // The Japanese font family installed (IPA P Gothic first); empty when there is none.
+    static QString japaneseFamily();
     // The program's icon in every size it is drawn in.
     static QIcon appIcon();
 };

@@ -26,6 +26,7 @@
 #include "ui/main/LogGridModel.h"
 #include "ui/main/PageTabBar.h"
 #include "ui/main/TfrmMemo.h"
+#include "ui/output/OutputButtons.h"
 #include "ui/phonebook/PhoneBookLauncher.h"
 #include "ui/phonebook/TfrmSearch.h"
 #include "ui/records/MasterMenu.h"
@@ -362,6 +363,15 @@ void TfrmMain::buildLayout()
     connect(sgdLog, &QTableView::doubleClicked, this,
             [this](const QModelIndex& i) { sgdLogDblClick(i.row(), i.column()); });
     connect(btnMemo, &QPushButton::clicked, this, [this] { btnMemoClick(); });
+    auto* output = new OutputButtons(m_center, this);
+    connect(BitDelete, &QPushButton::clicked, output, &OutputButtons::BitDeleteClick);
+    connect(btnPrint, &QPushButton::clicked, output, [this, output] {
+        output->btnPrintClick(DateTimePicker1->date(), !sgdLog->isColumnHidden(CallLog::ColPort));
+    });
+    connect(output, &OutputButtons::historyDeleted, this, [this] {
+        edtCall->clear();
+        pnlCallName->clear();
+    });
     connect(btnCall, &QPushButton::clicked, this, [this] { btnCallClick(); });
     connect(btnTelBook, &QPushButton::clicked, this, [this] { btnTelBookClick(); });
     connect(btnRecorderSet, &QPushButton::clicked, this, [this] { btnRecorderSetClick(); });
