@@ -139,6 +139,33 @@ QString DataExport::countSql(const ExportChoice& c)
     return {};
 }
 
+QString DataExport::dataSql(const ExportChoice& c)
+{
+    switch (c.kind) {
+    case ExportKind::Calls:
+        return QStringLiteral("select g.DT_FROM,g.TEL_NO,g.TEL_TYPE,g.PORT_NO,t.CALLER,g.DT_TO,"
+                              "g.TEL_MEMO from log g left join tels t on g.TEL_NO = t.TEL_NO") +
+               kCrLf + periodCondition(QStringLiteral("g.DT_FROM"), c.from, c.to) +
+               QStringLiteral(" order by g.LOG_NO");
+    case ExportKind::Accepts:
+        return QStringLiteral(
+                   "select c.CUST_NAME, c.CUST_TEL, g.TEL_NO, a.ACT_DT, t.TYPE_NAME, "
+                   "r.RESULT_NAME, u.USERNM, a.TITLE, a.CONTENT from ACCEPT_T a  left join "
+                   "CUSTOMER c on c.CUST_NO = a.CUST_NO  left join LOG g on g.LOG_NO = a.LOG_NO  "
+                   "left join USER_M u on u.USERID = a.USERID  left join ACCEPT_TYPE t on "
+                   "t.TYPE_ID = a.TYPE_ID  left join ACCEPT_RESULT r on r.RESULT_ID = "
+                   "a.RESULT_ID ") +
+               kCrLf + periodCondition(QStringLiteral("a.ACT_DT"), c.from, c.to) +
+               QStringLiteral(" order by a.ACT_NO");
+    case ExportKind::PhoneBook:
+        return QStringLiteral(
+            "select TEL_NO, CUST_TEL_NON, CALLER, READ_NAME from TELS order by TEL_NO");
+    case ExportKind::Customers:
+        break;
+    }
+    return {};
+}
+
 QStringList DataExport::customerBlocks(const QString& selectHead, int maxCustNo)
 {
     QStringList out;
@@ -212,11 +239,7 @@ DataExport::Plan DataExport::plan(const ExportChoice& c)
     QStringList optionTitles;
     switch (c.kind) {
     case ExportKind::Calls:
-        p.statements << QStringLiteral("select g.DT_FROM,g.TEL_NO,g.TEL_TYPE,g.PORT_NO,t.CALLER,"
-                                       "g.DT_TO,g.TEL_MEMO from log g left join tels t on "
-                                       "g.TEL_NO = t.TEL_NO") +
-                            kCrLf + periodCondition(QStringLiteral("g.DT_FROM"), c.from, c.to) +
-                            QStringLiteral(" order by g.LOG_NO");
+        p.statements << dataSql(c);
         p.memoColumn = 6;
         p.sheet.title =
             QStringLiteral("発着信履歴データ（") + period + QStringLiteral("）   作成日時：") + now;
@@ -224,15 +247,7 @@ DataExport::Plan DataExport::plan(const ExportChoice& c)
         p.sheet.widths = {{1, 16}, {2, 14}, {5, 20}, {7, 30}};
         break;
     case ExportKind::Accepts:
-        p.statements << QStringLiteral(
-                            "select c.CUST_NAME, c.CUST_TEL, g.TEL_NO, a.ACT_DT, t.TYPE_NAME, "
-                            "r.RESULT_NAME, u.USERNM, a.TITLE, a.CONTENT from ACCEPT_T a  left "
-                            "join CUSTOMER c on c.CUST_NO = a.CUST_NO  left join LOG g on g.LOG_NO "
-                            "= a.LOG_NO  left join USER_M u on u.USERID = a.USERID  left join "
-                            "ACCEPT_TYPE t on t.TYPE_ID = a.TYPE_ID  left join ACCEPT_RESULT r on "
-                            "r.RESULT_ID = a.RESULT_ID ") +
-                            kCrLf + periodCondition(QStringLiteral("a.ACT_DT"), c.from, c.to) +
-                            QStringLiteral(" order by a.ACT_NO");
+        p.statements << dataSql(c);
         p.memoColumn = 8;
         p.sheet.title =
             QStringLiteral("対応履歴データ（") + period + QStringLiteral("）   作成日時：") + now;
@@ -276,8 +291,7 @@ DataExport::Plan DataExport::plan(const ExportChoice& c)
         break;
     }
     case ExportKind::PhoneBook:
-        p.statements << QStringLiteral(
-            "select TEL_NO, CUST_TEL_NON, CALLER, READ_NAME from TELS order by TEL_NO");
+        p.statements << dataSql(c);
         p.sheet.title = QStringLiteral("電話帳リスト  作成日時：") + now;
         p.sheet.textColumns = {1, 2};
         p.sheet.widths = {{1, 14}, {2, 14}, {3, 20}, {4, 20}};

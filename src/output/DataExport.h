@@ -84,6 +84,9 @@ public:
     // ("a.ACT_DT"): from the from day's midnight to before the midnight after the to day.
     static QString periodCondition(const QString& field, const QDate& from, const QDate& to);
     static QString countSql(const ExportChoice& choice);
+    // The data statement of the calls, the reception records and the phone book (the
+    // customers' statements depend on the option items: customerBlocks).
+    static QString dataSql(const ExportChoice& choice);
     // The customer statements, one per block of 10,000 customer numbers; selectHead is the
     // select list with the joins of the option items.
     static QStringList customerBlocks(const QString& selectHead, int maxCustNo);
