@@ -4,6 +4,7 @@
 
 #include "DataSandbox.h"
 #include "app/AnsiText.h"
+#include "app/OpLog.h"
 #include "data/FbConnection.h"
 #include "data/TdmCmn.h"
 #include "output/DataExport.h"
@@ -553,6 +554,45 @@ private Q_SLOTS:
             if (!fits)
                 QCOMPARE(o.message, DataExport::rowLimitWarning(e.sheetRows));
         }
+    }
+
+    // The operation log: the trace line, the counting statement and the data statements.
+    void operationLog_data()
+    {
+        QTest::addColumn<ExportKind>("kind");
+        QTest::addColumn<QStringList>("lines");
+        QTest::newRow("calls") << ExportKind::Calls
+                               << QStringList{"TfrmExport.btnOkClick",
+                                              "dmCmn.sqlWork2.SQL.Text=select count(LOG_NO) CNT "
+                                              "from log g\r\nwhere g.DT_FROM >= '2010/04/01'\r\n"
+                                              "and g.DT_FROM < '2010/05/01'\r\n"};
+        QTest::newRow("phone book")
+            << ExportKind::PhoneBook
+            << QStringList{"TfrmExport.OutTels",
+                           "dmCmn.sqlWork2.SQL.Text=select count(TEL_NO) CNT from TELS\r\n",
+                           "dmCmn.sqlWork2.SQL.Text2=select TEL_NO, CUST_TEL_NON, CALLER, "
+                           "READ_NAME from TELS order by TEL_NO"};
+        QTest::newRow("customers")
+            << ExportKind::Customers
+            << QStringList{"TfrmExport.btnOkClick",
+                           "dmCmn.sqlWork2.SQL.Text=select count(CUST_NO) CNT, max(CUST_NO) "
+                           "MAX_CUST_NO from CUSTOMER where DEL_DT is null\r\n",
+                           " left join OPTION_D_M d02 on d02.OPTION_ID = 2 and d02.DID = "
+                           "c.OPTION_02 where c.DEL_DT is null order by c.CUST_NO"};
+    }
+
+    void operationLog()
+    {
+        QFETCH(ExportKind, kind);
+        QFETCH(QStringList, lines);
+        detailedLogging = true;
+        const qsizetype before = DataSandbox::logText().size();
+        const ExportOutcome o = exportTo(choice(kind, m_dir + QStringLiteral("/log.csv")));
+        detailedLogging = false;
+        QCOMPARE(o.status, ExportOutcome::Status::Written);
+        const QString log = DataSandbox::logText().mid(before);
+        for (const QString& line : lines)
+            QVERIFY2(log.contains(line), qPrintable(log));
     }
 
     // A Shift-JIS database (character set NONE) gives the same bytes. Last: its
