@@ -1,16 +1,16 @@
 # Install rules and the Debian package (scripts/package.sh runs CPack on the build folder).
 #
 #   /usr/bin/ribbota3                      launcher: makes the base database when missing, starts
-#   /usr/lib/ribbota3/                     the program, phone-sim, make-base-db, help/
+#   /usr/lib/ribbota3/                     the program, phone-sim, make-base-db, export-data, help/
 #   /usr/bin/ribbota3-phone-sim, ...       the tools under the program's name
 #   /usr/share/applications/ribbota3.desktop, /usr/share/icons/hicolor/*/apps/ribbota3.*
 #   /usr/lib/udev/rules.d/77-ribbota3-phones.rules
 set(RIBBOTA_LIBDIR lib/ribbota3)
 
-install(TARGETS ribbota3 phone-sim make-base-db RUNTIME DESTINATION ${RIBBOTA_LIBDIR})
+install(TARGETS ribbota3 phone-sim make-base-db export-data RUNTIME DESTINATION ${RIBBOTA_LIBDIR})
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/help DESTINATION ${RIBBOTA_LIBDIR})
 install(PROGRAMS ${CMAKE_CURRENT_LIST_DIR}/ribbota3.sh DESTINATION bin RENAME ribbota3)
-foreach(tool phone-sim make-base-db)
+foreach(tool phone-sim make-base-db export-data)
   install(CODE "
     file(MAKE_DIRECTORY \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/bin\")
     file(CREATE_LINK ../${RIBBOTA_LIBDIR}/${tool}

@@ -21,6 +21,7 @@ echo "== package $deb"
 # ---- file list
 dpkg-deb -c "$deb" | awk '{print $6}' | sed 's|^\./|/|' >"$work/files"
 for f in /usr/bin/ribbota3 /usr/bin/ribbota3-phone-sim /usr/bin/ribbota3-make-base-db \
+  /usr/bin/ribbota3-export-data /usr/lib/ribbota3/export-data \
   /usr/lib/ribbota3/ribbota3 /usr/lib/ribbota3/phone-sim /usr/lib/ribbota3/make-base-db \
   /usr/lib/ribbota3/help/index.html /usr/share/applications/ribbota3.desktop \
   /usr/share/icons/hicolor/scalable/apps/ribbota3.svg \

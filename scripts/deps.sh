@@ -13,6 +13,8 @@ PACKAGES=(
   libxcb1-dev libxcb-ewmh-dev libglib2.0-dev
   # tests: an external customer database reached through ODBC
   libsqliteodbc
+  # tests: workbooks read back with a real reader
+  python3-openpyxl
   xvfb xauth x11-utils fonts-ipafont-gothic
   socat dbus-daemon
   dpkg-dev desktop-file-utils

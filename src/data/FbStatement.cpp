@@ -561,6 +561,39 @@ bool FbRowView::timestamp(int column, QDate& date, QTime& time) const
     return false;
 }
 
+bool FbRowView::number(int column, double& value) const
+{
+    const Column& c = (*m_columns)[static_cast<size_t>(column)];
+    const unsigned char* p = m_buffer + c.offset;
+    if (load<short>(m_buffer + c.nullOffset) != 0)
+        return false;
+    qint64 whole = 0;
+    switch (c.type) {
+    case SQL_SHORT:
+        whole = load<short>(p);
+        break;
+    case SQL_LONG:
+        whole = load<qint32>(p);
+        break;
+    case SQL_INT64:
+        whole = load<qint64>(p);
+        break;
+    case SQL_FLOAT:
+        value = load<float>(p);
+        return true;
+    case SQL_DOUBLE:
+    case SQL_D_FLOAT:
+        value = load<double>(p);
+        return true;
+    default:
+        return false;
+    }
+    value = static_cast<double>(whole);
+    for (int s = c.scale; s < 0; ++s)
+        value /= 10.0;
+    return true;
+}
+
 int FbStatement::columnIndex(const QString& alias) const
 {
     FbStatus st;

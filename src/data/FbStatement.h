@@ -28,6 +28,9 @@ public:
     void appendText(int column, QString& out) const;
     // A timestamp or date column's date and time; false for null and other types.
     bool timestamp(int column, QDate& date, QTime& time) const;
+    // A numeric column's value (integers with their scale, floating point); false for null and
+    // other types.
+    bool number(int column, double& value) const;
 
 private:
     friend class FbStatement;

@@ -27,6 +27,7 @@
 #include "ui/main/PageTabBar.h"
 #include "ui/main/TfrmMemo.h"
 #include "ui/output/OutputButtons.h"
+#include "ui/output/TfrmExport.h"
 #include "ui/phonebook/PhoneBookLauncher.h"
 #include "ui/phonebook/TfrmSearch.h"
 #include "ui/records/MasterMenu.h"
@@ -376,6 +377,8 @@ void TfrmMain::buildLayout()
     connect(btnTelBook, &QPushButton::clicked, this, [this] { btnTelBookClick(); });
     connect(btnRecorderSet, &QPushButton::clicked, this, [this] { btnRecorderSetClick(); });
     connect(btnSetup, &QPushButton::clicked, this, [this] { btnSetupClick(); });
+    connect(BtnExport, &QPushButton::clicked, this,
+            [this] { TfrmExport::BtnExportClick(m_center.db(), DateTimePicker1->date(), this); });
     connect(edtCall, &QLineEdit::editingFinished, this, [this] { edtCallExit(); });
     connect(PageMain, &QTabWidget::currentChanged, this, [this](int index) {
         const TfraCust* frame = m_custPages ? m_custPages->frameAt(index) : nullptr;
