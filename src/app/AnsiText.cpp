@@ -3,6 +3,8 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 
+#include <optional>
+
 namespace AnsiText {
 
 namespace {
@@ -10,16 +12,23 @@ namespace {
 constexpr char kCodePage[] = "windows-31j";
 
 // One converter of each direction per thread: opening one costs more than converting a name.
-QStringEncoder& strictEncoder()
+// A converter that met an error is made anew in place (`fresh`): one assigned over the old
+// (operator=) no longer reports errors, so every later text would be taken with substitutes.
+thread_local std::optional<QStringEncoder> t_encoder;
+thread_local std::optional<QStringDecoder> t_decoder;
+
+QStringEncoder& strictEncoder(bool fresh = false)
 {
-    thread_local QStringEncoder enc(kCodePage, QStringEncoder::Flag::Stateless);
-    return enc;
+    if (fresh || !t_encoder)
+        t_encoder.emplace(kCodePage, QStringEncoder::Flag::Stateless);
+    return *t_encoder;
 }
 
-QStringDecoder& strictDecoder()
+QStringDecoder& strictDecoder(bool fresh = false)
 {
-    thread_local QStringDecoder dec(kCodePage, QStringDecoder::Flag::Stateless);
-    return dec;
+    if (fresh || !t_decoder)
+        t_decoder.emplace(kCodePage, QStringDecoder::Flag::Stateless);
+    return *t_decoder;
 }
 
 } // namespace
@@ -54,7 +63,7 @@ bool encodeStrict(const QString& text, QByteArray& out, QString* firstBad)
     if (!enc.hasError())
         return true;
     // A converter that met an error is not to be trusted with the next text.
-    enc = QStringEncoder(kCodePage, QStringEncoder::Flag::Stateless);
+    strictEncoder(true);
     if (firstBad) {
         // Find the character: the first code point that does not come back as itself.
         firstBad->clear();
@@ -81,7 +90,7 @@ QString decodeStrict(QByteArrayView bytes)
             out.replace(QChar(0x1a), QChar::ReplacementCharacter);
         else
             out.append(QChar::ReplacementCharacter); // a lead byte cut off at the end
-        dec = QStringDecoder(kCodePage, QStringDecoder::Flag::Stateless);
+        strictDecoder(true);
     }
     return out;
 }
