@@ -31,6 +31,8 @@ constexpr int kEndDeadlineSeconds = 10;
 
 int main(int argc, char** argv)
 {
+    // Before any thread exists: no thread is ever interrupted by SIGTERM, SIGINT or SIGHUP.
+    UnixSignals::blockInEveryThread();
     RibbotaApplication app(argc, argv);
     GuiPrompter guiPrompter;
     StderrPrompter unattendedPrompter;

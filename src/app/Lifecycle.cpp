@@ -6,6 +6,7 @@
 #include "platform/AppPaths.h"
 #include "platform/CommandChannel.h"
 #include "platform/SingleInstance.h"
+#include "platform/UnixSignals.h"
 
 #include <QFile>
 #include <QProcess>
@@ -129,6 +130,7 @@ QString restart(const QString& exePath, const TUser& user)
         env.remove(QString::fromLatin1(kHandOverEnv));
     p.setProcessEnvironment(env);
     qint64 pid = 0;
+    const UnixSignals::UnblockedForChild defaultSignals;
     if (!p.startDetached(&pid)) {
         if (!handOverPath.isEmpty())
             QFile::remove(handOverPath);

@@ -8,6 +8,7 @@
 #include "data/TdmCmn.h"
 #include "platform/LinkProtocol.h"
 #include "platform/ShellOpen.h"
+#include "platform/UnixSignals.h"
 #include "platform/X11Windows.h"
 
 #include <QDir>
@@ -135,6 +136,7 @@ bool ExternalLink::startProgram(const QString& execPath, const QString& prefix,
             writeLog(QStringLiteral("ExecPath is no program, opened without its arguments"));
         return ShellOpen::openUrl(QUrl::fromLocalFile(fi.absoluteFilePath()));
     }
+    const UnixSignals::UnblockedForChild defaultSignals;
     return QProcess::startDetached(execPath, args, workDir);
 }
 

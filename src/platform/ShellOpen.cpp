@@ -1,5 +1,7 @@
 #include "platform/ShellOpen.h"
 
+#include "platform/UnixSignals.h"
+
 #include <QDesktopServices>
 #include <QGuiApplication>
 #include <QProcess>
@@ -11,6 +13,7 @@ bool openUrl(const QUrl& url)
 {
     if (!url.isValid())
         return false;
+    const UnixSignals::UnblockedForChild defaultSignals;
     const QString platform = QGuiApplication::platformName();
     if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal") ||
         platform.isEmpty()) {

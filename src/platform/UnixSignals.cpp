@@ -1,7 +1,10 @@
 #include "platform/UnixSignals.h"
 
 #include <QSocketNotifier>
+#include <cerrno>
 #include <csignal>
+#include <pthread.h>
+#include <sys/signalfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -9,13 +12,47 @@ namespace {
 
 int gSignalFds[2] = {-1, -1};
 
+sigset_t handledSignals()
+{
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGTERM);
+    sigaddset(&set, SIGINT);
+    sigaddset(&set, SIGHUP);
+    return set;
+}
+
 void onSignal(int sig)
 {
+    const int savedErrno = errno;
     const unsigned char b = static_cast<unsigned char>(sig);
     [[maybe_unused]] const ssize_t n = ::write(gSignalFds[0], &b, 1);
+    errno = savedErrno;
 }
 
 } // namespace
+
+void UnixSignals::blockInEveryThread()
+{
+    const sigset_t set = handledSignals();
+    ::pthread_sigmask(SIG_BLOCK, &set, nullptr);
+}
+
+UnixSignals::UnblockedForChild::UnblockedForChild()
+{
+    const sigset_t set = handledSignals();
+    sigset_t old;
+    ::pthread_sigmask(SIG_UNBLOCK, &set, &old);
+    m_wasBlocked = sigismember(&old, SIGTERM) == 1;
+}
+
+UnixSignals::UnblockedForChild::~UnblockedForChild()
+{
+    if (!m_wasBlocked)
+        return;
+    const sigset_t set = handledSignals();
+    ::pthread_sigmask(SIG_BLOCK, &set, nullptr);
+}
 
 UnixSignals::UnixSignals(QObject* parent) : QObject(parent)
 {
@@ -34,10 +71,24 @@ UnixSignals::UnixSignals(QObject* parent) : QObject(parent)
     ::sigaction(SIGTERM, &sa, nullptr);
     ::sigaction(SIGINT, &sa, nullptr);
     ::sigaction(SIGHUP, &sa, nullptr);
+    // Signals blocked in every thread are read here.
+    const sigset_t set = handledSignals();
+    m_signalFd = ::signalfd(-1, &set, SFD_CLOEXEC | SFD_NONBLOCK);
+    if (m_signalFd < 0)
+        return;
+    m_blockedNotifier = std::make_unique<QSocketNotifier>(m_signalFd, QSocketNotifier::Read);
+    connect(m_blockedNotifier.get(), &QSocketNotifier::activated, this, [this] {
+        signalfd_siginfo info{};
+        while (::read(m_signalFd, &info, sizeof info) == static_cast<ssize_t>(sizeof info))
+            Q_EMIT terminateRequested(static_cast<int>(info.ssi_signo));
+    });
 }
 
 UnixSignals::~UnixSignals()
 {
+    m_blockedNotifier.reset();
+    if (m_signalFd >= 0)
+        ::close(m_signalFd);
     struct sigaction sa = {};
     sa.sa_handler = SIG_DFL;
     ::sigaction(SIGTERM, &sa, nullptr);

@@ -15,6 +15,14 @@ int main(int argc, char** argv)
         return 1;
     out.write("args=" + args.join(QLatin1Char(' ')).toUtf8() + '\n');
     out.write("env=" + qgetenv(Lifecycle::kHandOverEnv) + '\n');
+    // The signals this process starts with blocked (hexadecimal mask).
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly)) {
+        for (const QByteArray& line : status.readAll().split('\n')) {
+            if (line.startsWith("SigBlk:"))
+                out.write("sigblk=" + line.mid(7).trimmed() + '\n');
+        }
+    }
     if (cred)
         out.write("user=" + cred->userId.toUtf8() + "\npassword=" + cred->password.toUtf8() + '\n');
     return 0;

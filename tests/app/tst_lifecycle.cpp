@@ -7,10 +7,15 @@
 #include "platform/AppPaths.h"
 #include "platform/CommandChannel.h"
 #include "platform/SingleInstance.h"
+#include "platform/UnixSignals.h"
 
 #include <QFile>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QtTest>
+#include <csignal>
+#include <pthread.h>
+#include <unistd.h>
 
 class TstLifecycle : public QObject
 {
@@ -183,6 +188,49 @@ private Q_SLOTS:
         QFile f(out);
         QVERIFY(f.open(QIODevice::ReadOnly));
         QVERIFY(!f.readAll().contains("user="));
+    }
+
+    // With the termination signals blocked in every thread (as the program runs), a signal
+    // reaches the event loop, and a program started meanwhile can still be ended by them.
+    void blockedSignalsReachTheLoopButNotChildren()
+    {
+        TestEnv env;
+        env.loadAll();
+        UnixSignals watch;
+        QSignalSpy spy(&watch, &UnixSignals::terminateRequested);
+        UnixSignals::blockInEveryThread();
+        const auto unblock = qScopeGuard([] {
+            sigset_t set;
+            sigemptyset(&set);
+            for (int sig : {SIGTERM, SIGINT, SIGHUP})
+                sigaddset(&set, sig);
+            ::pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+        });
+        for (int sig : {SIGHUP, SIGTERM}) {
+            ::kill(::getpid(), sig);
+            QTRY_COMPARE(spy.count(), 1);
+            QCOMPARE(spy.takeFirst().at(0).toInt(), sig);
+        }
+
+        const QString probe = TestEnv::buildDir() + QStringLiteral("/tests/restart-probe");
+        const QString out = env.root() + QStringLiteral("/probe3.txt");
+        qputenv("PROBE_OUT", QFile::encodeName(out));
+        QCOMPARE(Lifecycle::restart(probe, TUser()), QString());
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(out).size() > 0, 10000);
+        QTest::qWait(100);
+        QFile f(out);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray text = f.readAll();
+        bool ok = false;
+        const quint64 mask =
+            text.mid(text.indexOf("sigblk=") + 7).split('\n').value(0).toULongLong(&ok, 16);
+        QVERIFY2(ok, text.constData());
+        for (int sig : {SIGTERM, SIGINT, SIGHUP})
+            QVERIFY2(!(mask & (quint64(1) << (sig - 1))), text.constData());
+        // The caller's own mask is as before.
+        sigset_t now;
+        ::pthread_sigmask(SIG_BLOCK, nullptr, &now);
+        QCOMPARE(sigismember(&now, SIGTERM), 1);
     }
 
     void restartOfMissingProgramReportsExecError()
