@@ -34,12 +34,12 @@
 #include "ui/records/TfrmLogin.h"
 #include "ui/settings/TfrmSet.h"
 
+#include "platform/ShellOpen.h"
 #include <QAction>
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCloseEvent>
 #include <QDateEdit>
-#include <QDesktopServices>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -1098,7 +1098,7 @@ void TfrmMain::ItemLogOpenClick()
 {
     const QString path = OpLog::currentLogPath();
     if (QFileInfo::exists(path))
-        QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+        ShellOpen::openUrl(QUrl::fromLocalFile(path));
     else
         prompter().info(QStringLiteral("ログファイルはありません。"));
 }
@@ -1243,7 +1243,7 @@ void TfrmMain::btnHelpClick()
     writeLog(QStringLiteral("TfrmMain.btnHelpClick"));
     const QString help = gExeDir + QStringLiteral("help/index.html");
     if (QFileInfo::exists(help)) {
-        if (!QDesktopServices::openUrl(QUrl::fromLocalFile(help)))
+        if (!ShellOpen::openUrl(QUrl::fromLocalFile(help)))
             prompter().warn(QStringLiteral("プログラムの起動に失敗しました。"));
     } else {
         prompter().warn(QStringLiteral("ヘルプファイルが見つかりません。"));
