@@ -68,13 +68,7 @@ private Q_SLOTS:
     void initTestCase()
     {
         m_box = std::make_unique<DataSandbox>();
-        const QString made = m_box->makeDatabase();
-        if (!made.isEmpty())
-            qFatal("database: %s", qPrintable(made));
-        m_db = std::make_unique<TdmCmn>(m_box->file());
-        QString why;
-        if (!m_db->InitTables(&why))
-            qFatal("schema upgrade: %s", qPrintable(why));
+        m_db = m_box->openUpgraded();
         for (int i = 1; i <= 10; ++i) {
             TTels t;
             t.TEL_NO = number(i);

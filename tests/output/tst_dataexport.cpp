@@ -102,13 +102,7 @@ private Q_SLOTS:
     void initTestCase()
     {
         m_box = std::make_unique<DataSandbox>();
-        const QString made = m_box->makeDatabase();
-        if (!made.isEmpty())
-            qFatal("database: %s", qPrintable(made));
-        m_db = std::make_unique<TdmCmn>(m_box->file());
-        QString why;
-        if (!m_db->InitTables(&why))
-            qFatal("schema upgrade: %s", qPrintable(why));
+        m_db = m_box->openUpgraded();
         m_dir = m_box->env().root() + QStringLiteral("/out");
         QDir().mkpath(m_dir);
 

@@ -68,13 +68,7 @@ private Q_SLOTS:
     void initTestCase()
     {
         m_box = std::make_unique<DataSandbox>();
-        const QString made = m_box->makeDatabase();
-        if (!made.isEmpty())
-            qFatal("database: %s", qPrintable(made));
-        m_db = std::make_unique<TdmCmn>(m_box->file());
-        QString why;
-        if (!m_db->InitTables(&why))
-            qFatal("schema upgrade: %s", qPrintable(why));
+        m_db = m_box->openUpgraded();
         TdmCmn& db = *m_db;
         m_yamada = addCustomer(db, QStringLiteral("0311112222"), QStringLiteral("山田商店"));
         m_gone = addCustomer(db, QStringLiteral("0455556666"), QStringLiteral("閉店"));

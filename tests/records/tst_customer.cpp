@@ -75,14 +75,8 @@ private:
     {
         if (!m_dbOpened) {
             m_box = std::make_unique<DataSandbox>();
-            const QString made = m_box->makeDatabase();
-            if (!made.isEmpty())
-                qFatal("database: %s", qPrintable(made));
-            m_dbOpened = std::make_unique<TdmCmn>(m_box->file());
-            // The tables the program adds at its start (reception records, option choices).
-            QString why;
-            if (!m_dbOpened->InitTables(&why))
-                qFatal("schema upgrade: %s", qPrintable(why));
+            // With the tables the program adds at its start (reception records, option choices).
+            m_dbOpened = m_box->openUpgraded();
         }
         return *m_dbOpened;
     }

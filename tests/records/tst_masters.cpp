@@ -48,10 +48,7 @@ private Q_SLOTS:
     void init()
     {
         m_box = std::make_unique<DataSandbox>();
-        const QString why = m_box->makeDatabase();
-        QVERIFY2(why.isEmpty(), qPrintable(why));
-        m_db = std::make_unique<TdmCmn>(m_box->file());
-        QVERIFY(m_db->InitTables());
+        m_db = m_box->openUpgraded();
         detailedLogging = true;
         m_box->prompter().clear();
     }

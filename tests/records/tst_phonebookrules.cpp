@@ -37,10 +37,7 @@ private:
 void TstPhoneBookRules::init()
 {
     m_box = std::make_unique<DataSandbox>();
-    const QString why = m_box->makeDatabase();
-    QVERIFY2(why.isEmpty(), qPrintable(why));
-    m_db = std::make_unique<TdmCmn>(m_box->file());
-    QVERIFY(m_db->InitTables());
+    m_db = m_box->openUpgraded();
     gConfig = Config();
 }
 

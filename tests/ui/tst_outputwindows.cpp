@@ -112,13 +112,7 @@ private:
         m_db.reset();
         m_box.reset(); // its prompter scope ends before the next one begins
         m_box = std::make_unique<DataSandbox>();
-        const QString made = m_box->makeDatabase();
-        if (!made.isEmpty())
-            qFatal("database: %s", qPrintable(made));
-        m_db = std::make_unique<TdmCmn>(m_box->file());
-        QString why;
-        if (!m_db->InitTables(&why))
-            qFatal("schema upgrade: %s", qPrintable(why));
+        m_db = m_box->openUpgraded();
     }
 
     int logRows()
