@@ -340,14 +340,8 @@ QWidget* TfraCust::buildHistory()
     tabLogHistory = new QWidget;
     auto* lv = new QVBoxLayout(tabLogHistory);
     lv->setContentsMargins(0, 0, 0, 0);
-    sgdLog = new QTableView(tabLogHistory);
     m_logModel = new LogGridModel(this);
-    sgdLog->setModel(m_logModel);
-    sgdLog->setSelectionBehavior(QAbstractItemView::SelectRows);
-    sgdLog->setSelectionMode(QAbstractItemView::SingleSelection);
-    sgdLog->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    sgdLog->verticalHeader()->hide();
-    sgdLog->verticalHeader()->setDefaultSectionSize(21);
+    sgdLog = m_logModel->makeView(tabLogHistory);
     static const int widths[] = {149, 118, 50, 50, 159, 193, 35};
     for (int c = 0; c < 7; ++c)
         sgdLog->setColumnWidth(c, widths[c]);

@@ -1,7 +1,9 @@
 #include "ui/main/LogGridModel.h"
 
+#include <QHeaderView>
 #include <QPainter>
 #include <QPixmap>
+#include <QTableView>
 
 namespace {
 
@@ -100,4 +102,16 @@ bool LogGridModel::isDataRow(int row) const
 QString LogGridModel::cell(int row, int column) const
 {
     return m_rows.cell(row, column);
+}
+
+QTableView* LogGridModel::makeView(QWidget* parent)
+{
+    auto* view = new QTableView(parent);
+    view->setModel(this);
+    view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    view->setSelectionMode(QAbstractItemView::SingleSelection);
+    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view->verticalHeader()->hide();
+    view->verticalHeader()->setDefaultSectionSize(21);
+    return view;
 }

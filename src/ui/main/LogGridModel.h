@@ -4,6 +4,9 @@
 
 #include <QAbstractTableModel>
 
+class QTableView;
+class QWidget;
+
 // The rows of the call-log grid: always at least one row (an empty one when the day has no
 // calls), ten columns of text as the grid shows them. The texts stay in the grid's one buffer
 // (CallLog::Grid); a text is made when the view asks for a cell.
@@ -23,6 +26,10 @@ public:
     // Whether row holds a call (the empty row of a day without calls does not).
     bool isDataRow(int row) const;
     QString cell(int row, int column) const;
+
+    // A read-only call-log grid on this model, as the main window and the customer page show
+    // it: whole rows selected one at a time, no row header, rows 21 pixels high.
+    QTableView* makeView(QWidget* parent);
 
 private:
     CallLog::Grid m_rows;

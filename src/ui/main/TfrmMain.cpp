@@ -258,14 +258,8 @@ void TfrmMain::buildLayout()
     tabLog = new QWidget;
     auto* logLayout = new QVBoxLayout(tabLog);
     logLayout->setContentsMargins(0, 0, 0, 0);
-    sgdLog = new QTableView(tabLog);
     m_logModel = new LogGridModel(this);
-    sgdLog->setModel(m_logModel);
-    sgdLog->setSelectionBehavior(QAbstractItemView::SelectRows);
-    sgdLog->setSelectionMode(QAbstractItemView::SingleSelection);
-    sgdLog->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    sgdLog->verticalHeader()->hide();
-    sgdLog->verticalHeader()->setDefaultSectionSize(21);
+    sgdLog = m_logModel->makeView(tabLog);
     logLayout->addWidget(sgdLog);
     tabAccept = new QWidget;
     auto* acceptLayout = new QVBoxLayout(tabAccept);
