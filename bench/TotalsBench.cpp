@@ -66,6 +66,7 @@ void runTotalsBench(const QString& dbPath, int rounds)
         for (int r = 0; r < rounds; ++r) {
             // The embedded engine opens the file for one process: each round the program's
             // share, then isql's with the connection closed.
+            dm.connection(); // attached before the clock starts, as isql's figures begin
             QElapsedTimer t;
             t.start();
             totals.TotalTops(sql, 0);
@@ -78,11 +79,11 @@ void runTotalsBench(const QString& dbPath, int rounds)
 
             QString output;
             QString error;
-            const QString same = target.header() +
-                                 QStringLiteral("SET STATS ON;\nSET COUNT ON;\n") +
-                                 CallTotals::emptySql() + QStringLiteral(";\n") +
-                                 CallTotals::fillSql(sql) + QStringLiteral(";\nCOMMIT;\n") +
-                                 CallTotals::rankingSql() + QStringLiteral(";\nQUIT;\n");
+            const QString same =
+                target.header() + QStringLiteral("SET STATS ON;\nSET COUNT ON;\n") +
+                CallTotals::tidySql() + QStringLiteral(";\nCOMMIT;\n") + CallTotals::emptySql() +
+                QStringLiteral(";\n") + CallTotals::fillSql(sql) + QStringLiteral(";\nCOMMIT;\n") +
+                CallTotals::rankingSql() + QStringLiteral(";\nQUIT;\n");
             IsqlRunner::run(target, same, &output, &error);
             isqlSame << statsMs(output);
             static const QRegularExpression affected(

@@ -227,6 +227,16 @@ int main(int argc, char** argv)
         PrompterScope scope(&quiet);
         BenchContext c{path, isql, keep.isEmpty() ? files.path() : keep, rounds, out};
         out << "データベース: " << path << Qt::endl;
+        {
+            // The schema as the program brings it at its start (a database made before a
+            // later step, such as the ranking rows' connection column, gets it now).
+            TdmCmn dm(path);
+            QString why;
+            if (!dm.InitTables(&why)) {
+                err << why << Qt::endl;
+                return 1;
+            }
+        }
         int status = 0;
         for (const auto& [name, run] : sections) {
             if (only.isEmpty() || only == name)

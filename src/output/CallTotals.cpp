@@ -184,8 +184,7 @@ void CallTotals::TotalTops(const QString& sql, int limit)
     // Another run may be removing the same rows; then they are left to it.
     try {
         FbTransaction tidy(con);
-        tidy.execute(QStringLiteral("delete from PRINT1 where CONN_ID is null or CONN_ID not in "
-                                    "(select MON$ATTACHMENT_ID from MON$ATTACHMENTS)"));
+        tidy.execute(tidySql());
         tidy.commit();
     } catch (const std::exception& e) {
         writeLog(QStringLiteral("TfrmTotal.TotalTops tidy: ") + QString::fromUtf8(e.what()));
@@ -240,6 +239,12 @@ void CallTotals::TotalTops(const QString& sql, int limit)
         insert.execute(tr, {p.TEL_NO, p.CALLER, p.TOTAL});
     }
     tr.commit();
+}
+
+QString CallTotals::tidySql()
+{
+    return QStringLiteral("delete from PRINT1 where CONN_ID is null or CONN_ID not in "
+                          "(select MON$ATTACHMENT_ID from MON$ATTACHMENTS)");
 }
 
 QString CallTotals::emptySql()

@@ -122,8 +122,10 @@ public:
     // The report's title by item.
     static QString titleFor(int item);
 
-    // The statements of a run without a limit: this connection's rows emptied, the ranking
-    // copied in by the database, and read back highest total first.
+    // The statements of a run without a limit: rows of connections that have ended removed,
+    // this connection's rows emptied, the ranking copied in by the database, and read back
+    // highest total first.
+    static QString tidySql();
     static QString emptySql();
     static QString fillSql(const QString& sql);
     static QString rankingSql();
