@@ -103,13 +103,17 @@ if [ "$demo" = 0 ]; then
 fi
 
 # ---- demonstration: its own data folder, a simulated phone on COM9, one incoming call from
-# the sample customer, whose name is shown and said.
+# the sample customer, whose name is shown and said and whose customer page opens.
 demo_dir="${XDG_DATA_HOME:-$HOME/.local/share}/ribbota3-demo"
 export RIBBOTA3_APPDATA="$demo_dir"
 mkdir -p "$demo_dir/kanterra/ribbota3"
 demo_ini="$demo_dir/kanterra/ribbota3/ribbota3.ini"
 if ! grep -qi '^PORT_NO_S=' "$demo_ini" 2>/dev/null; then
   printf '[MOBILE]\r\nPORT_NO_S="9"\r\n' >>"$demo_ini"
+fi
+# The ring opens the caller's customer page too.
+if ! grep -qi '^AUTO_CUST_INFO=' "$demo_ini" 2>/dev/null; then
+  printf '[BASIC]\r\nAUTO_CUST_INFO=1\r\n' >>"$demo_ini"
 fi
 own="09000000000"
 hive="$demo_dir/kanterra/registry.ini"
