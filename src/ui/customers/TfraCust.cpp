@@ -30,6 +30,7 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTableView>
@@ -131,7 +132,12 @@ void TfraCust::buildLayout()
 
     PageCust = new QTabWidget(split);
     PageCust->setStyleSheet(kTabStyle);
-    PageCust->addTab(buildBasicTab(), QStringLiteral("基　本"));
+    // On a short window the basic tab scrolls rather than letting its fields overlap.
+    auto* basicScroll = new QScrollArea;
+    basicScroll->setFrameShape(QFrame::NoFrame);
+    basicScroll->setWidgetResizable(true);
+    basicScroll->setWidget(buildBasicTab());
+    PageCust->addTab(basicScroll, QStringLiteral("基　本"));
     memOthers = new QPlainTextEdit;
     PageCust->addTab(memOthers, QStringLiteral("備　考 "));
     PageCust->addTab(buildTelsTab(), QStringLiteral("関連TEL"));
