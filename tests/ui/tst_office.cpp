@@ -112,14 +112,7 @@ struct Workstation
 
     QString log() const
     {
-        QDir dir(appData + QStringLiteral("/kanterra/ribbota3/log"));
-        QString all;
-        for (const QString& f : dir.entryList({QStringLiteral("log_*_Cur.txt")}, QDir::Files)) {
-            QFile file(dir.filePath(f));
-            if (file.open(QIODevice::ReadOnly))
-                all += QString::fromUtf8(file.readAll());
-        }
-        return all;
+        return TestEnv::currentLogs(appData + QStringLiteral("/kanterra/ribbota3/log"));
     }
 };
 

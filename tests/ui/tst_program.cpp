@@ -15,14 +15,7 @@ namespace {
 
 QString readLog()
 {
-    QDir dir(AppPaths::logDir());
-    QString all;
-    for (const QString& f : dir.entryList({QStringLiteral("log_*_Cur.txt")}, QDir::Files)) {
-        QFile file(dir.filePath(f));
-        if (file.open(QIODevice::ReadOnly))
-            all += QString::fromUtf8(file.readAll());
-    }
-    return all;
+    return TestEnv::currentLogs();
 }
 
 } // namespace
