@@ -2,6 +2,7 @@
 // page, the main window's reception page, the reception search, and a ring that leads to a
 // new record for the call. Everything is read back from ACCEPT_T.
 #include "MainWindowRig.h"
+#include "NamedPhone.h"
 #include "PhoneSimulator.h"
 #include "WindowDriving.h"
 #include "app/Config.h"
@@ -455,14 +456,10 @@ private Q_SLOTS:
             QStringLiteral("[MOBILE]\nPORT_NO_S=\"1\"\n[BASIC]\nAUTO_CUST_INFO=1\nUSE_ACCEPT=1\n"));
         useReceptionRecords(rig);
         addCustomer(*rig.db, QStringLiteral("0311112222"), QStringLiteral("山田商店"));
-        PhoneSimulator phone({1, QStringLiteral("09011110001"), true});
-        QVERIFY(phone.start());
-        MobileNames::write(QStringLiteral("09011110001"), QStringLiteral("本店"),
-                           QStringLiteral("ほんてん"));
+        PhoneSimulator phone(namedPhoneOptions());
+        QVERIFY(startNamedPhone(phone));
         TfrmMain w(*rig.center, {});
-        w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
-        QTRY_VERIFY_WITH_TIMEOUT(rig.center->supervisor().phone(0)->TelNoTail == 1, 10000);
+        QVERIFY(showWithPhoneReached(w, *rig.center));
 
         phone.ring(QStringLiteral("0311112222"), 1);
         QTRY_COMPARE_WITH_TIMEOUT(w.PageMain->count(), 3, 10000);

@@ -2,6 +2,7 @@
 // cancel and delete, option editors, pictures, shell actions, the lists of a page, and a ring
 // that opens the caller's page.
 #include "MainWindowRig.h"
+#include "NamedPhone.h"
 #include "PhoneSimulator.h"
 #include "app/Config.h"
 #include "app/Globals.h"
@@ -770,14 +771,10 @@ private Q_SLOTS:
                             QStringLiteral("0311112222"),
                             QStringLiteral("山田商店"),
                             {}});
-        PhoneSimulator phone({1, QStringLiteral("09011110001"), true});
-        QVERIFY(phone.start());
-        MobileNames::write(QStringLiteral("09011110001"), QStringLiteral("本店"),
-                           QStringLiteral("ほんてん"));
+        PhoneSimulator phone(namedPhoneOptions());
+        QVERIFY(startNamedPhone(phone));
         TfrmMain w(*rig.center, {});
-        w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
-        QTRY_VERIFY_WITH_TIMEOUT(rig.center->supervisor().phone(0)->TelNoTail == 1, 10000);
+        QVERIFY(showWithPhoneReached(w, *rig.center));
 
         phone.ring(QStringLiteral("0311112222"), 1);
         QTRY_COMPARE_WITH_TIMEOUT(w.PageMain->count(), 3, 10000);

@@ -1,4 +1,5 @@
 #include "MainWindowRig.h"
+#include "NamedPhone.h"
 #include "PhoneSimulator.h"
 #include "app/Config.h"
 #include "app/Globals.h"
@@ -248,14 +249,10 @@ private Q_SLOTS:
     void sessionSaveKeepsThePhonesOpen()
     {
         MainWindowRig rig(QStringLiteral("[MOBILE]\nPORT_NO_S=\"1\"\n"));
-        PhoneSimulator phone({1, QStringLiteral("09011110001"), true});
-        QVERIFY(phone.start());
-        MobileNames::write(QStringLiteral("09011110001"), QStringLiteral("本店"),
-                           QStringLiteral("ほんてん"));
+        PhoneSimulator phone(namedPhoneOptions());
+        QVERIFY(startNamedPhone(phone));
         TfrmMain w(*rig.center, {});
-        w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
-        QTRY_VERIFY_WITH_TIMEOUT(rig.center->supervisor().phone(0)->TelNoTail == 1, 10000);
+        QVERIFY(showWithPhoneReached(w, *rig.center));
         w.resize(900, 640);
         w.commitSession();
         Registry user(RegistryHive::CurrentUser);

@@ -2,6 +2,7 @@
 // OK; the linked customers' search window; and a ring named by an external SQLite database.
 // With RIBBOTA_SHOTS set to a folder, both tabs of the settings window are saved there.
 #include "MainWindowRig.h"
+#include "NamedPhone.h"
 #include "PhoneSimulator.h"
 #include "SqliteCustomers.h"
 #include "app/Config.h"
@@ -572,14 +573,10 @@ private slots:
         rig.center =
             std::make_unique<CallCenter>(*rig.db, std::make_unique<RecordingEngine>(&said));
         QVERIFY(rig.db->InitCustDbLink());
-        PhoneSimulator phone({1, QStringLiteral("09011110001"), true});
-        QVERIFY(phone.start());
-        MobileNames::write(QStringLiteral("09011110001"), QStringLiteral("本店"),
-                           QStringLiteral("ほんてん"));
+        PhoneSimulator phone(namedPhoneOptions());
+        QVERIFY(startNamedPhone(phone));
         TfrmMain w(*rig.center, {});
-        w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
-        QTRY_VERIFY_WITH_TIMEOUT(rig.center->supervisor().phone(0)->TelNoTail == 1, 10000);
+        QVERIFY(showWithPhoneReached(w, *rig.center));
 
         phone.ring(QStringLiteral("0312345678"), 1);
         QTRY_COMPARE_WITH_TIMEOUT(w.pnlCallName->text(), QStringLiteral("山田商店"), 10000);
