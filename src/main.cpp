@@ -7,6 +7,7 @@
 #include "app/Prompter.h"
 #include "calls/CallCenter.h"
 #include "calls/EspeakSpeechEngine.h"
+#include "data/CustDbWorker.h"
 #include "data/FbEnvironment.h"
 #include "data/IndexNotice.h"
 #include "data/TdmCmn.h"
@@ -66,6 +67,8 @@ int main(int argc, char** argv)
     channel.hold();
     channel.listen();
     UnixSignals signalWatch;
+    // The deadline starts with the signal, whatever the main thread is waiting for.
+    UnixSignals::setImmediateHandler([](int) { Lifecycle::endWithin(kEndDeadlineSeconds, 0); });
     FbEnvironment::leaveSignalsToApplication();
 
     int rc = 0;
@@ -155,6 +158,14 @@ int main(int argc, char** argv)
             prompter().error(error);
             return 1;
         }
+    }
+    if (CustDbWorker::hangingThreads() > 0) {
+        // A lookup still hangs in an external database that never answered: its library would
+        // be torn down under it. Everything of this program is closed and written by now.
+        writeLogAlways(
+            QStringLiteral("external customer database still not answering, process ended"));
+        std::fflush(nullptr);
+        ::_exit(rc);
     }
     return rc;
 }

@@ -49,7 +49,25 @@ int cleanUp(int days)
 
 } // namespace OpLog
 
-void writeLogAlways(const QString& message)
+namespace {
+
+std::function<void(const QString&)> gTroubleHandler;
+bool gWritable = true;
+bool gInHandler = false;
+
+void tell(const QString& reason)
+{
+    if (!gTroubleHandler || gInHandler)
+        return;
+    gInHandler = true;
+    try {
+        gTroubleHandler(reason);
+    } catch (...) {
+    }
+    gInHandler = false;
+}
+
+void writeLine(const QString& message)
 {
     const QString path = OpLog::currentLogPath();
     QFile f(path);
@@ -73,6 +91,40 @@ void writeLogAlways(const QString& message)
             throw EInOutError(QStringLiteral("ログファイルの名前を変更できません: %1")
                                   .arg(QDir::toNativeSeparators(path)));
         }
+    }
+}
+
+} // namespace
+
+namespace OpLog {
+
+void setTroubleHandler(std::function<void(const QString&)> handler)
+{
+    gTroubleHandler = std::move(handler);
+}
+
+bool writable()
+{
+    return gWritable;
+}
+
+} // namespace OpLog
+
+void writeLogAlways(const QString& message)
+{
+    try {
+        writeLine(message);
+    } catch (const EInOutError& e) {
+        // A full disk or a folder gone must not stop what is being logged (a call above all).
+        if (gWritable) {
+            gWritable = false;
+            tell(e.message());
+        }
+        return;
+    }
+    if (!gWritable) {
+        gWritable = true;
+        tell(QString());
     }
 }
 

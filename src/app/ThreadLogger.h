@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QString>
 #include <condition_variable>
 #include <deque>
@@ -10,11 +11,20 @@
 // once; the writer takes one queued line per round and appends
 // "yyyy/mm/dd hh:nn:ss <text>" to its file, flushed. Destruction writes every queued line
 // before the file is closed.
+//
+// Bounded, whatever floods it: a line repeated in a row is written once, followed by
+// "(last line repeated N times)" when another line comes; a file that would grow past
+// kMaxFileBytes is renamed to "<name>.1" (the older ones move on to ".2" and ".3", the oldest
+// goes), and lines that find kMaxQueuedLines waiting are counted, not kept.
 class TThreadLogger
 {
 public:
     // An empty fileName means "<yyyymmdd>.txt" in the current folder.
-    explicit TThreadLogger(const QString& fileName);
+    static constexpr qint64 kMaxFileBytes = 4 * 1024 * 1024;
+    static constexpr int kKeptFiles = 3;
+    static constexpr size_t kMaxQueuedLines = 20000;
+
+    explicit TThreadLogger(const QString& fileName, qint64 maxFileBytes = kMaxFileBytes);
     ~TThreadLogger();
     TThreadLogger(const TThreadLogger&) = delete;
     TThreadLogger& operator=(const TThreadLogger&) = delete;
@@ -29,9 +39,19 @@ public:
 private:
     void run();
     void writeEntry(const QString& text);
+    void writeLine(const QDateTime& when, const QString& text);
+    void rotate();
+    void flushRepeats();
 
     QString m_fileName;
     std::FILE* m_file = nullptr;
+    qint64 m_maxFileBytes;
+    qint64 m_fileBytes = 0;
+    // Writer thread only: the last line written and how often it came again since.
+    QString m_lastText;
+    qint64 m_repeats = 0;
+    // Lines refused while the queue was full (under the lock).
+    qint64 m_dropped = 0;
     std::mutex m_queueLock;
     std::condition_variable m_wake;
     std::deque<QString> m_queue;

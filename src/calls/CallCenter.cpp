@@ -12,6 +12,7 @@
 #include "data/Records.h"
 #include "data/SqlText.h"
 #include "data/TdmCmn.h"
+#include "devices/CallerId.h"
 #include "devices/MobileSupervisor.h"
 #include "devices/TTellAccess.h"
 
@@ -19,6 +20,7 @@
 #include <QScopeGuard>
 #include <QThread>
 #include <QTimer>
+#include <algorithm>
 
 namespace {
 
@@ -58,16 +60,25 @@ CallCenter::CallCenter(TdmCmn& db, std::unique_ptr<SpeechEngine> engine, QObject
     // A phone's ring: show the receiving phone, then queue the call.
     connect(m_supervisor.get(), &MobileSupervisor::calledPhone, this,
             &CallCenter::calledPhoneShown);
-    connect(m_supervisor.get(), &MobileSupervisor::incomingCall, this,
-            [this](const QString& telNo, const QString& logNo, int portNo,
-                   const QString& readName) { StartTelThread(telNo, logNo, readName, portNo); });
+    connect(
+        m_supervisor.get(), &MobileSupervisor::incomingCall, this,
+        [this](const QString& telNo, const QString& logNo, int portNo, const QString& readName,
+               const QDateTime& when) { StartTelThread(telNo, logNo, readName, portNo, when); });
     m_journalTimer.setInterval(5000);
     connect(&m_journalTimer, &QTimer::timeout, this, [this] {
         if (!m_processing)
             flushJournal();
     });
-    if (!m_journal.isEmpty())
-        m_journalTimer.start(); // calls left from an earlier run
+    if (!m_journal.isEmpty()) {
+        // Calls left from an earlier run (one that was killed, or a database that was away):
+        // written as soon as the event loop runs, in their order, then every few seconds
+        // until none is left.
+        m_journalTimer.start();
+        QTimer::singleShot(0, this, [this] {
+            if (!m_processing)
+                flushJournal();
+        });
+    }
 
     m_links = std::make_unique<ExternalLink>(db);
     m_lan = std::make_unique<LanLink>();
@@ -120,11 +131,30 @@ CallCenter::~CallCenter() = default;
 // ---------------------------------------------------------------- incoming calls
 
 void CallCenter::StartTelThread(const QString& telNo, const QString& logNo,
-                                const QString& calledReadName, int portNo)
+                                const QString& calledReadName, int portNo, const QDateTime& when)
 {
+    IncomingCall call{
+        telNo, logNo, portNo, calledReadName, when.isValid() ? when : QDateTime::currentDateTime(),
+        {}};
+    // A call this workstation writes is on disk before anything else happens to it: a kill at
+    // any moment from here on loses nothing (the next start writes what is not done).
+    if (!gConfig.clientRole && logNo.isEmpty()) {
+        const QString number = telNo.isEmpty() ? QStringLiteral(" ") : telNo;
+        const CallJournal::Entry e{CallJournal::newId(), call.when, number, kIncoming, portNo, {}};
+        try {
+            m_journal.append(e);
+            call.journalId = e.id;
+        } catch (const std::exception& ex) {
+            // Not on disk: the call still goes to the database; kept in memory should that fail.
+            writeLogAlways(QStringLiteral("call not in the journal at receipt: ") +
+                           exceptionMessage(ex));
+        }
+    }
     {
         std::lock_guard lock(m_queueLock);
-        m_queue.push_back({telNo, logNo, portNo, calledReadName});
+        if (!call.journalId.isEmpty())
+            m_liveIds.insert(call.journalId);
+        m_queue.push_back(std::move(call));
     }
     QMetaObject::invokeMethod(this, &CallCenter::processQueue, Qt::QueuedConnection);
 }
@@ -169,9 +199,14 @@ void CallCenter::processQueue()
         }
         int logNo = 0;
         try {
-            logNo = TelReceiveProc(call.telNo, call.logNo, call.portNo, call.calledReadName);
+            logNo = TelReceiveProc(call);
         } catch (const std::exception& e) {
             writeLogAlways(QStringLiteral("TelReceiveProc error: ") + exceptionMessage(e));
+        }
+        {
+            // From now on a call not written is the replay's (it stays pending in the journal).
+            std::lock_guard lock(m_queueLock);
+            m_liveIds.remove(call.journalId);
         }
         Q_EMIT callHandled(call.telNo, logNo);
     }
@@ -207,68 +242,58 @@ void CallCenter::completeCustomer(CallWrite& w, const QString& telNo, TTels& tel
     }
 }
 
-int CallCenter::TelReceiveProc(const QString& telNo, const QString& logNoIn, int portNo,
+int CallCenter::TelReceiveProc(const QString& telNo, const QString& logNo, int portNo,
                                const QString& calledReadName)
 {
-    writeLog(QStringLiteral("TelReceiveProc TelNo=") + telNo + QStringLiteral(" LogNo=") + logNoIn +
-             QStringLiteral(" PortNo=") + QString::number(portNo) +
+    return TelReceiveProc(
+        IncomingCall{telNo, logNo, portNo, calledReadName, QDateTime::currentDateTime(), {}});
+}
+
+int CallCenter::TelReceiveProc(const IncomingCall& call)
+{
+    const QString& telNo = call.telNo;
+    const int portNo = call.portNo;
+    const QString& calledReadName = call.calledReadName;
+    writeLog(QStringLiteral("TelReceiveProc TelNo=") + telNo + QStringLiteral(" LogNo=") +
+             call.logNo + QStringLiteral(" PortNo=") + QString::number(portNo) +
              QStringLiteral(" CalledReadName=") + calledReadName);
     const QString number = telNo.isEmpty() ? QStringLiteral(" ") : telNo;
     writeLog(QStringLiteral("TelNo=") + telNo);
-    callTime = QDateTime::currentDateTime();
-    QString logNo = logNoIn;
+    // The call's time is when it was reported, however long it waited in the queue.
+    callTime = call.when.isValid() ? call.when : QDateTime::currentDateTime();
+    QString logNo = call.logNo;
     int written = 0;
     TTels tels;
+    const bool withheld = CallerId::isWithheld(telNo);
 
     if (gConfig.clientRole) {
         // A client reads what the server wrote.
-        if (!getTelsWithRetry(number, tels))
+        if (withheld || !getTelsWithRetry(number, tels))
             tels = TTels();
     } else {
-        // Calls kept from a time the database was away go first, in their order.
-        bool stored = false;
-        if (m_journal.isEmpty() || flushJournal()) {
-            int key = 0;
-            try {
-                written = writeCall(number, callTime, kIncoming, portNo, tels, &key);
-                stored = true;
-            } catch (const std::exception& e) {
-                if (refusedForItsValues(e)) {
-                    refuseCall({CallJournal::newId(), callTime, number, kIncoming, portNo, {}},
-                               false, e);
-                } else if (key == 0) {
-                    // Nothing was written before the failure: once more after a reconnect.
-                    m_db.ReDBConnect(exceptionMessage(e));
-                    try {
-                        written = writeCall(number, callTime, kIncoming, portNo, tels, &key);
-                        stored = true;
-                    } catch (const std::exception& e2) {
-                        if (refusedForItsValues(e2))
-                            refuseCall(
-                                {CallJournal::newId(), callTime, number, kIncoming, portNo, {}},
-                                false, e2);
-                        else
-                            journalCall(number, callTime, kIncoming, portNo, exceptionMessage(e2),
-                                        key);
-                    }
-                } else {
-                    journalCall(number, callTime, kIncoming, portNo, exceptionMessage(e), key);
-                }
-            }
-        } else {
-            journalCall(number, callTime, kIncoming, portNo, QStringLiteral("journal waiting"), 0);
-        }
-        if (tels.CALLER.isEmpty()) {
-            tels.CALLER = gConfig.unknownName;
-            tels.READ_NAME = gConfig.unknownKana;
-        }
-        if (stored) {
+        const CallJournal::Entry e{call.journalId.isEmpty() ? CallJournal::newId() : call.journalId,
+                                   callTime,
+                                   number,
+                                   kIncoming,
+                                   portNo,
+                                   {}};
+        written = storeCall(e, !call.journalId.isEmpty(), tels);
+        if (written > 0) {
             logNo = QString::number(written);
             writeLog(QStringLiteral("LogNo1=") + logNo);
             if (gConfig.lanMode)
                 Q_EMIT lanTelMessage(QStringLiteral("TEL") + telNo + QLatin1Char(',') + logNo +
                                      QLatin1Char(',') + QString::number(portNo));
         }
+    }
+    if (withheld) {
+        // A caller who sent no number is shown and said by the reason.
+        tels.CALLER = telNo;
+        tels.READ_NAME = CallerId::withheldReading(telNo);
+        tels.CUST_TEL_NON.clear();
+    } else if (tels.CALLER.isEmpty()) {
+        tels.CALLER = gConfig.unknownName;
+        tels.READ_NAME = gConfig.unknownKana;
     }
 
     // Calls of ports this workstation does not follow are only listed.
@@ -347,7 +372,17 @@ bool CallCenter::ComTelCall(int index, const QString& telNo)
         Q_EMIT focusNumberField();
         return false;
     }
-    writeLog(QStringLiteral("strCallTel=") + telNo);
+    // Only what a phone dials reaches it: separators are dropped, anything else refuses.
+    QString dialled;
+    if (!CallerId::dialString(telNo, &dialled)) {
+        writeLog(QStringLiteral("dial refused, not a phone number: ") +
+                 QString::fromLatin1(telNo.left(80).toUtf8().toPercentEncoding(" +*#,-()")));
+        prompter().warn(QStringLiteral("発信できない文字が含まれています。\r\n電話番号は数字と "
+                                       "* # + で入力してください。"));
+        Q_EMIT focusNumberField();
+        return false;
+    }
+    writeLog(QStringLiteral("strCallTel=") + dialled);
     QTimer* timer = m_supervisor->MobileTimer();
     timer->stop();
     TTellAccess* phone = m_supervisor->phone(index);
@@ -378,7 +413,7 @@ bool CallCenter::ComTelCall(int index, const QString& telNo)
     try {
         if (m_supervisor->tableGeneration() != table)
             throw RibbotaError(QStringLiteral("携帯電話の設定が変更されました。"));
-        phone->SendCall(telNo);
+        phone->SendCall(dialled);
     } catch (const std::exception& e) {
         writeLog(QStringLiteral("SendCallエラー COM") + com + QStringLiteral(" E.Message=") +
                  exceptionMessage(e));
@@ -389,7 +424,7 @@ bool CallCenter::ComTelCall(int index, const QString& telNo)
         return false;
     }
     timer->start(500);
-    CallDataInsert(telNo, tail);
+    CallDataInsert(dialled, tail);
     Q_EMIT focusLogGrid();
     return true;
 }
@@ -400,19 +435,7 @@ void CallCenter::CallDataInsert(const QString& telNo, int portNo)
              QString::number(portNo));
     const QDateTime now = QDateTime::currentDateTime();
     TTels tels;
-    if (m_journal.isEmpty() || flushJournal()) {
-        int key = 0;
-        try {
-            writeCall(telNo, now, kOutgoing, portNo, tels, &key);
-        } catch (const std::exception& e) {
-            if (refusedForItsValues(e))
-                refuseCall({CallJournal::newId(), now, telNo, kOutgoing, portNo, {}}, false, e);
-            else
-                journalCall(telNo, now, kOutgoing, portNo, exceptionMessage(e), key);
-        }
-    } else {
-        journalCall(telNo, now, kOutgoing, portNo, QStringLiteral("journal waiting"), 0);
-    }
+    storeCall({CallJournal::newId(), now, telNo, kOutgoing, portNo, {}}, false, tels);
     Q_EMIT dateToToday();
     safeRefresh(TUpTable::of({0, 1}));
     QString name = tels.CALLER;
@@ -432,7 +455,11 @@ int CallCenter::writeCall(const QString& number, const QDateTime& when, const QS
         *logNo = 0;
     // One transaction: the phone book, the key and the call commit together or not at all.
     CallWrite w(m_db);
-    if (w.GetTels(number, tels)) {
+    if (CallerId::isWithheld(number)) {
+        // A caller who sent no number: the call is listed, nothing is looked up or added to
+        // the phone book.
+        tels = TTels();
+    } else if (w.GetTels(number, tels)) {
         completeCustomer(w, number, tels);
     } else {
         writeLog(QStringLiteral("not found tel"));
@@ -466,21 +493,75 @@ int CallCenter::writeCall(const QString& number, const QDateTime& when, const QS
     return key;
 }
 
-void CallCenter::journalCall(const QString& number, const QDateTime& when, const QString& type,
-                             int portNo, const QString& why, int logNo)
+int CallCenter::storeCall(const CallJournal::Entry& e, bool onDisk, TTels& tels)
+{
+    // Calls kept from a time the database was away go first, in their order.
+    if (!flushJournal()) {
+        journalCall(e, onDisk, QStringLiteral("journal waiting"), 0);
+        return 0;
+    }
+    const auto markKey = [&](int key) {
+        // The key is on disk before the row is written: a kill after the commit does not
+        // write the call twice at the next start.
+        if (onDisk)
+            m_journal.markKey(e.id, key);
+    };
+    int key = 0;
+    for (int attempt = 0;; ++attempt) {
+        try {
+            const int written = writeCall(e.telNo, e.dt, e.type, e.portNo, tels, &key, markKey);
+            if (onDisk) {
+                try {
+                    m_journal.markDone(e.id);
+                    m_journal.removeIfDone(); // nothing else waiting: no file left behind
+                } catch (const std::exception& ex) {
+                    // The key marked before the write tells the replay the row is there.
+                    writeLogAlways(QStringLiteral("journal done mark not written: ") +
+                                   exceptionMessage(ex));
+                }
+            }
+            return written;
+        } catch (const std::exception& ex) {
+            if (refusedForItsValues(ex)) {
+                try {
+                    refuseCall(e, onDisk, ex);
+                } catch (const std::exception&) {
+                    // Stays in the journal.
+                }
+                return 0;
+            }
+            if (attempt == 0 && key == 0) {
+                // Nothing was written before the failure: once more after a reconnect.
+                m_db.ReDBConnect(exceptionMessage(ex));
+                continue;
+            }
+            journalCall(e, onDisk, exceptionMessage(ex), key);
+            return 0;
+        }
+    }
+}
+
+void CallCenter::journalCall(const CallJournal::Entry& entry, bool onDisk, const QString& why,
+                             int logNo)
 {
     writeLogAlways(QStringLiteral("call kept in the journal (") + why + QStringLiteral("): ") +
-                   type + QLatin1Char(' ') + number + QStringLiteral(" port ") +
-                   QString::number(portNo) + QLatin1Char(' ') + when.toString(Qt::ISODate));
-    try {
-        CallJournal::Entry e{CallJournal::newId(), when, number, type, portNo, {}};
-        if (logNo > 0)
-            e.logNos.append(logNo); // the write may have reached LOG before its failure showed
-        m_journal.append(e);
-    } catch (const std::exception& e) {
-        writeLogAlways(QStringLiteral("call lost, journal not writable: ") + exceptionMessage(e));
-    }
+                   entry.type + QLatin1Char(' ') + entry.telNo + QStringLiteral(" port ") +
+                   QString::number(entry.portNo) + QLatin1Char(' ') +
+                   entry.dt.toString(Qt::ISODate));
     m_journalTimer.start();
+    if (onDisk)
+        return; // in the journal since it was reported (with its key, if one was taken)
+    CallJournal::Entry e = entry;
+    if (logNo > 0)
+        e.logNos.append(logNo); // the write may have reached LOG before its failure showed
+    try {
+        m_journal.append(e);
+    } catch (const std::exception& ex) {
+        writeLogAlways(QStringLiteral("call kept in memory only, journal not writable: ") +
+                       exceptionMessage(ex));
+        m_unkept.append(e);
+        Q_EMIT callNotKept(e.telNo, e.dt, exceptionMessage(ex));
+    }
 }
 
 void CallCenter::refuseCall(const CallJournal::Entry& e, bool fromJournal,
@@ -511,13 +592,45 @@ bool CallCenter::flushJournal()
         return false;
     m_flushing = true;
     const auto done = qScopeGuard([this] { m_flushing = false; });
-    const QList<CallJournal::Entry> entries = m_journal.pending();
+    // Calls only memory holds go to the journal as soon as it takes them again.
+    while (!m_unkept.isEmpty()) {
+        try {
+            m_journal.append(m_unkept.first());
+            writeLogAlways(QStringLiteral("call kept in memory now in the journal: ") +
+                           m_unkept.first().telNo);
+            m_unkept.removeFirst();
+        } catch (const std::exception&) {
+            break;
+        }
+    }
+    QList<CallJournal::Entry> entries = m_journal.pending();
+    {
+        // The calls in the queue are written by their own procedure.
+        std::lock_guard lock(m_queueLock);
+        entries.removeIf([this](const CallJournal::Entry& e) { return m_liveIds.contains(e.id); });
+    }
+    entries.append(m_unkept);
     if (entries.isEmpty()) {
         m_journalTimer.stop();
         m_journal.removeIfDone();
         return true;
     }
     for (const CallJournal::Entry& e : entries) {
+        const bool inMemory =
+            std::any_of(m_unkept.cbegin(), m_unkept.cend(),
+                        [&e](const CallJournal::Entry& u) { return u.id == e.id; });
+        if (inMemory) {
+            try {
+                TTels tels;
+                writeCall(e.telNo, e.dt, e.type, e.portNo, tels);
+                m_unkept.removeIf([&e](const CallJournal::Entry& u) { return u.id == e.id; });
+                continue;
+            } catch (const std::exception& ex) {
+                writeLog(QStringLiteral("call in memory still waiting: ") + exceptionMessage(ex));
+                m_journalTimer.start();
+                return false;
+            }
+        }
         try {
             // A write of this call that was started before (its key is marked) may have been
             // committed with its done marker lost: the key tells. Identical calls (same number,

@@ -8,6 +8,7 @@
 
 #include <QDateTime>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QTimer>
 #include <deque>
@@ -28,6 +29,10 @@ struct IncomingCall
     QString logNo;
     int portNo = -1;
     QString calledReadName;
+    // When the call was reported (the time its row gets); now when not set.
+    QDateTime when;
+    // The call's journal entry id once it is on disk (empty: not in the journal).
+    QString journalId;
 };
 
 // The call handling without any window: the queue of incoming calls serviced on the main
@@ -63,15 +68,17 @@ public:
 
     // ---- incoming calls
     // Queues a call and returns at once; callable from any thread. The calls are handled on
-    // the main thread in arrival order, one after the other.
+    // the main thread in arrival order, one after the other. A call this workstation writes is
+    // in the journal, on disk, with the time of this report, before it is queued.
     void StartTelThread(const QString& telNo, const QString& logNo, const QString& calledReadName,
-                        int portNo);
+                        int portNo, const QDateTime& when = {});
     // Handles every queued call now (normally run from the event loop).
     void processQueue();
     int queuedCalls() const;
     // The procedure for one call. Returns the LOG_NO written (0 when nothing was written).
     int TelReceiveProc(const QString& telNo, const QString& logNo, int portNo,
                        const QString& calledReadName);
+    int TelReceiveProc(const IncomingCall& call);
 
     // ---- outgoing calls
     QString GetCallerName(const QString& telNo);
@@ -115,6 +122,9 @@ Q_SIGNALS:
     void lanTelMessage(const QString& message);
     // A call's procedure has ended (logNo 0 when nothing was written).
     void callHandled(const QString& telNo, int logNo);
+    // Neither the database nor the journal took this call: it is kept in memory for the next
+    // try only. Tell the user in a window that stays.
+    void callNotKept(const QString& telNo, const QDateTime& when, const QString& why);
 
 private:
     bool getTelsWithRetry(const QString& number, TTels& tels);
@@ -124,9 +134,11 @@ private:
     // is written.
     int writeCall(const QString& number, const QDateTime& when, const QString& type, int portNo,
                   TTels& tels, int* logNo = nullptr, const std::function<void(int)>& onKey = {});
+    // Writes one call (journal entry e, on disk when onDisk) to the database, or keeps it for a
+    // later try. Returns the LOG_NO written, 0 when it was kept or refused.
+    int storeCall(const CallJournal::Entry& e, bool onDisk, TTels& tels);
     // Keeps a call the database did not take (with the key its write had taken, if any).
-    void journalCall(const QString& number, const QDateTime& when, const QString& type, int portNo,
-                     const QString& why, int logNo);
+    void journalCall(const CallJournal::Entry& e, bool onDisk, const QString& why, int logNo);
     // A call the database refuses for its own values: moved to the file of refused calls and
     // logged. Kept in the journal it would hold up every later call for good.
     void refuseCall(const CallJournal::Entry& entry, bool fromJournal, const std::exception& e);
@@ -140,6 +152,10 @@ private:
     MasterCache m_masters;
     mutable std::mutex m_queueLock;
     std::deque<IncomingCall> m_queue;
+    // Journal ids of the calls queued or being handled: the replay leaves them to their call.
+    QSet<QString> m_liveIds;
+    // Calls neither the database nor the journal could take, for the next try.
+    QList<CallJournal::Entry> m_unkept;
     bool m_processing = false;
     CallJournal m_journal;
     QTimer m_journalTimer;

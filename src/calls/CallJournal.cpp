@@ -25,7 +25,7 @@ QString CallJournal::newId()
     return QUuid::createUuid().toString(QUuid::WithoutBraces);
 }
 
-void CallJournal::appendLine(const QString& path, const QByteArray& line)
+std::pair<qint64, qint64> CallJournal::appendLine(const QString& path, const QByteArray& line)
 {
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Append)) {
@@ -34,15 +34,35 @@ void CallJournal::appendLine(const QString& path, const QByteArray& line)
     }
     // A line torn by a crash must not swallow the next one.
     QByteArray out = line + '\n';
-    if (f.size() > 0) {
+    const qint64 before = f.size();
+    if (before > 0) {
         QFile tail(path);
         if (tail.open(QIODevice::ReadOnly) && tail.seek(tail.size() - 1) &&
             tail.read(1) != QByteArray("\n"))
             out.prepend('\n');
     }
     if (f.write(out) != out.size() || !f.flush() || ::fsync(f.handle()) != 0) {
+        const QString why = f.errorString();
+        // A part written before the failure must not join the next line.
+        f.close();
+        if (QFileInfo(path).size() > before)
+            ::truncate(QFile::encodeName(path).constData(), before);
         throw EInOutError(QStringLiteral("着信記録を保存できません: %1 (%2)")
-                              .arg(QDir::toNativeSeparators(path), f.errorString()));
+                              .arg(QDir::toNativeSeparators(path), why));
+    }
+    return {before, before + out.size()};
+}
+
+void CallJournal::appendJournalLine(const QByteArray& line,
+                                    const std::function<void(QList<Entry>&)>& update)
+{
+    std::lock_guard lock(m_lock);
+    const auto [before, after] = appendLine(m_path, line);
+    if (m_cachedSize >= 0 && (before == m_cachedSize || (before == 0 && m_cachedSize == 0))) {
+        update(m_cache);
+        m_cachedSize = after;
+    } else {
+        m_cachedSize = -1; // someone else wrote the file: read it again next time
     }
 }
 
@@ -61,7 +81,9 @@ QByteArray CallJournal::entryLine(const Entry& e, const QString& why)
 
 void CallJournal::append(const Entry& e)
 {
-    appendLine(m_path, entryLine(e));
+    Entry plain = e;
+    plain.logNos.clear();
+    appendJournalLine(entryLine(e), [&plain](QList<Entry>& pending) { pending.append(plain); });
     for (const int logNo : e.logNos)
         markKey(e.id, logNo);
 }
@@ -70,7 +92,10 @@ void CallJournal::markDone(const QString& id)
 {
     QJsonObject o;
     o.insert(QStringLiteral("done"), id);
-    appendLine(m_path, QJsonDocument(o).toJson(QJsonDocument::Compact));
+    appendJournalLine(QJsonDocument(o).toJson(QJsonDocument::Compact),
+                      [&id](QList<Entry>& pending) {
+                          pending.removeIf([&id](const Entry& e) { return e.id == id; });
+                      });
 }
 
 void CallJournal::markKey(const QString& id, int logNo)
@@ -78,7 +103,12 @@ void CallJournal::markKey(const QString& id, int logNo)
     QJsonObject o;
     o.insert(QStringLiteral("key"), id);
     o.insert(QStringLiteral("log"), logNo);
-    appendLine(m_path, QJsonDocument(o).toJson(QJsonDocument::Compact));
+    appendJournalLine(QJsonDocument(o).toJson(QJsonDocument::Compact),
+                      [&id, logNo](QList<Entry>& pending) {
+                          for (Entry& e : pending)
+                              if (e.id == id && logNo > 0)
+                                  e.logNos.append(logNo);
+                      });
 }
 
 QString CallJournal::refusedPath() const
@@ -98,6 +128,18 @@ void CallJournal::moveToRefused(const Entry& e, const QString& why)
 }
 
 QList<CallJournal::Entry> CallJournal::pending() const
+{
+    std::lock_guard lock(m_lock);
+    const QFileInfo fi(m_path);
+    const qint64 size = fi.exists() ? fi.size() : 0;
+    if (m_cachedSize != size) {
+        m_cache = readPending();
+        m_cachedSize = size;
+    }
+    return m_cache;
+}
+
+QList<CallJournal::Entry> CallJournal::readPending() const
 {
     QFile f(m_path);
     if (!f.open(QIODevice::ReadOnly))
@@ -147,6 +189,16 @@ QList<CallJournal::Entry> CallJournal::pending() const
 
 void CallJournal::removeIfDone()
 {
-    if (QFile::exists(m_path) && pending().isEmpty())
-        QFile::remove(m_path);
+    std::lock_guard lock(m_lock);
+    const QFileInfo fi(m_path);
+    if (!fi.exists())
+        return;
+    if (m_cachedSize != fi.size()) {
+        m_cache = readPending();
+        m_cachedSize = fi.size();
+    }
+    if (m_cache.isEmpty() && QFile::remove(m_path)) {
+        m_cache.clear();
+        m_cachedSize = 0;
+    }
 }

@@ -3,6 +3,9 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <functional>
+#include <mutex>
+#include <utility>
 
 // Calls that could not be written to the database, kept in one local file until they are.
 //
@@ -21,6 +24,11 @@
 //
 // A call the database refuses for its values goes to "call-journal-refused.jsonl" beside the
 // journal (its line and the reason), where a person can still read it.
+//
+// A phone's call is appended the moment the phone reports it, before it is queued, and marked
+// done once its rows are committed: a call the program was killed before writing is written at
+// the next start. Safe to use from several threads; the pending calls are kept in memory while
+// nobody else writes the file (another writer makes the next look read it again).
 class CallJournal
 {
 public:
@@ -36,6 +44,9 @@ public:
     };
 
     explicit CallJournal(QString path = {});
+
+    CallJournal(const CallJournal&) = delete;
+    CallJournal& operator=(const CallJournal&) = delete;
 
     const QString& path() const { return m_path; }
     // Throws EInOutError when the line cannot be written.
@@ -58,7 +69,18 @@ public:
     static QString newId();
 
 private:
-    static void appendLine(const QString& path, const QByteArray& line);
+    // Returns the file's size before and after the line.
+    static std::pair<qint64, qint64> appendLine(const QString& path, const QByteArray& line);
     static QByteArray entryLine(const Entry& e, const QString& why = {});
+    QList<Entry> readPending() const;
+    // Appends a line of the journal; `update` changes the pending calls in memory the same way
+    // when nobody else wrote the file since they were read.
+    void appendJournalLine(const QByteArray& line,
+                           const std::function<void(QList<Entry>&)>& update);
+
     QString m_path;
+    mutable std::mutex m_lock;
+    // The pending calls as of a file of m_cachedSize bytes (-1: not read yet).
+    mutable QList<Entry> m_cache;
+    mutable qint64 m_cachedSize = -1;
 };

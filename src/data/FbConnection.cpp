@@ -28,6 +28,10 @@ public:
         m_builder->insertString(st.get(), isc_dpb_password, password.toUtf8().constData());
         m_builder->insertString(st.get(), isc_dpb_lc_ctype, charset);
         m_builder->insertInt(st.get(), isc_dpb_sql_dialect, 1);
+        // A server that does not answer must not hold the program for good (local files
+        // ignore it).
+        m_builder->insertInt(st.get(), isc_dpb_connect_timeout,
+                             FbConnection::kConnectTimeoutSeconds);
         st.check();
     }
     ~Dpb() { m_builder->dispose(); }

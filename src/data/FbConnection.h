@@ -30,6 +30,9 @@ class IAttachment;
 class FbConnection
 {
 public:
+    // How long an attachment to a server waits for the server to answer the connect.
+    static constexpr int kConnectTimeoutSeconds = 10;
+
     enum class ForcedWrites
     {
         Keep,

@@ -458,7 +458,7 @@ bool TdmCmn::externalCustInfo(const QString& telNo, QString& name, QString& kana
                                               gConfig.linkCustNameFname, gConfig.linkCustKanaFname,
                                               gConfig.linkQuoteStr);
     logSql(sql);
-    const FbResult r = custDbQuery(sql, {telNo});
+    const FbResult r = custDbQuery(sql, {telNo}, CustDbWorker::kCallLookupMs);
     // Columns by position (number, name, reading), as the statement lists them.
     if (r.isEmpty() || r.columns().size() < 3 || !r.value(0, 0).isValid())
         return false;
@@ -471,32 +471,16 @@ bool TdmCmn::externalCustInfo(const QString& telNo, QString& name, QString& kana
     return true;
 }
 
-FbResult TdmCmn::custDbQuery(const QString& sql, const QVariantList& params)
+FbResult TdmCmn::custDbQuery(const QString& sql, const QVariantList& params, int timeoutMs)
 {
-    if (m_custDb.connectionString() != gConfig.linkDbPath)
-        m_custDb.setConnectionString(gConfig.linkDbPath);
-    const bool wasOpen = m_custDb.isOpen();
-    try {
-        return m_custDb.select(sql, params);
-    } catch (const std::exception&) {
-        // The next statement connects anew: a database that was away answers once it is back.
-        m_custDb.close();
-        if (!wasOpen)
-            throw;
-    }
-    // A connection that had been open may have been lost meanwhile: once more on a new one.
-    try {
-        return m_custDb.select(sql, params);
-    } catch (const std::exception&) {
-        m_custDb.close();
-        throw;
-    }
+    return m_custDb.select(gConfig.linkDbPath, sql, params, timeoutMs);
 }
 
 bool TdmCmn::InitCustDbLink()
 {
     writeLog(QStringLiteral("TdmCmn.InitCustDbLink"));
-    m_custDb.setConnectionString(gConfig.linkDbPath);
+    m_custDb.close();
+    m_custDb.resetRest();
     try {
         QString name, kana;
         GetCustInfoBase(QStringLiteral("117"), name, kana);

@@ -2,6 +2,7 @@
 
 #include "app/User.h"
 #include "data/CustDbLink.h"
+#include "data/CustDbWorker.h"
 #include "data/FbConnection.h"
 #include "data/FbResult.h"
 #include "data/FbTransaction.h"
@@ -79,11 +80,14 @@ public:
     // (a later lookup connects again). Returns whether the test lookup ran.
     bool InitCustDbLink();
     void CloseCustDbLink();
-    CustDbLink& custDbLink() { return m_custDb; }
+    bool custDbOpen() const { return m_custDb.isOpen(); }
     // One read statement on the external customer database (LINK DB_PATH), connecting when
     // needed; a connection found lost is opened anew once. After a failure the connection is
-    // closed, so the next statement connects again. Throws with the driver's message.
-    FbResult custDbQuery(const QString& sql, const QVariantList& params = {});
+    // closed, so the next statement connects again. Throws with the driver's message, or
+    // CustDbTimeout when the source did not answer within timeoutMs (the link then rests for a
+    // while: lookups in that time find nothing at once).
+    FbResult custDbQuery(const QString& sql, const QVariantList& params = {},
+                         int timeoutMs = CustDbWorker::kWindowQueryMs);
 
     // ---- Schema ----
     int GetColumnLength(const QString& table, const QString& column);
@@ -159,7 +163,7 @@ private:
 
     QString m_databaseName;
     FbConnection m_db;
-    CustDbLink m_custDb;
+    CustDbWorker m_custDb;
     // Newest last; released before the connection closes (declared after it).
     std::vector<std::pair<QString, std::unique_ptr<FbStatement>>> m_prepared;
 };

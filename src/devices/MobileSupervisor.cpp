@@ -129,18 +129,20 @@ void MobileSupervisor::bindHandlers(TTellAccess* p)
     p->OnReceiveTellNo = [this](TTellAccess* sender, const QString& telNo) {
         if (!sender)
             return;
+        // The call first (it is on disk when this returns), then the receiving phone's panel.
+        StartTelThread(telNo, QString(), sender->TelNoTail, sender->ReadName, sender->reportTime());
         Q_EMIT calledPhone(sender->SelfTelNo, sender->DispName);
-        StartTelThread(telNo, QString(), sender->TelNoTail, sender->ReadName);
     };
 }
 
 void MobileSupervisor::StartTelThread(const QString& telNo, const QString& logNo, int portNo,
-                                      const QString& calledReadName)
+                                      const QString& calledReadName, const QDateTime& when)
 {
+    Q_EMIT incomingCall(telNo, logNo, portNo, calledReadName,
+                        when.isValid() ? when : QDateTime::currentDateTime());
     writeLog(QStringLiteral("StartTelThread TelNo=") + telNo + QStringLiteral(" LogNo=") + logNo +
              QStringLiteral(" PortNo=") + QString::number(portNo) +
              QStringLiteral(" CalledReadName=") + calledReadName);
-    Q_EMIT incomingCall(telNo, logNo, portNo, calledReadName);
 }
 
 bool MobileSupervisor::waitOwnNumber()

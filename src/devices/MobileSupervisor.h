@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -84,14 +85,15 @@ public:
 
     // The one entry for a mobile phone's incoming call: logs it and emits incomingCall().
     void StartTelThread(const QString& telNo, const QString& logNo, int portNo,
-                        const QString& calledReadName);
+                        const QString& calledReadName, const QDateTime& when = {});
 
 Q_SIGNALS:
     // A phone reports a call: its own number and display name for the called-phone panels.
     void calledPhone(const QString& selfTelNo, const QString& dispName);
     // The call for the incoming-call procedure (connect it queued).
+    // when: the time the phone reported the call.
     void incomingCall(const QString& telNo, const QString& logNo, int portNo,
-                      const QString& calledReadName);
+                      const QString& calledReadName, const QDateTime& when);
     // The phones table was rebuilt or emptied, or a check found a phone's own number (and
     // with it its names) changed: the call-from menu follows it.
     void phonesChanged();

@@ -99,7 +99,38 @@ void TCommReceiveThread::run()
             m_owner.handOff(m_session, TCommX::Event::Error, errors);
         if (r.breaks > 0 && !terminated())
             m_owner.handOff(m_session, TCommX::Event::Break, 0);
-        if (!r.data.isEmpty() && !terminated())
-            m_owner.handOff(m_session, TCommX::Event::Receive, 0);
+        // While the main thread takes its time, what the device sends next is read on here
+        // (with the time it came); it gets an event of its own once this one has run.
+        bool more = !r.data.isEmpty();
+        while (more && !terminated()) {
+            bool readAhead = false;
+            int lateErrors = 0;
+            int lateBreaks = 0;
+            m_owner.handOff(m_session, TCommX::Event::Receive, 0, [&] {
+                if (hungUp || terminated())
+                    return;
+                const int ahead = m_owner.readAheadRoom();
+                pollfd p{m_fd, POLLIN, 0};
+                if (ahead <= 0 || ::poll(&p, 1, 0) <= 0 || !(p.revents & POLLIN))
+                    return;
+                const ssize_t got =
+                    ::read(m_fd, buf, std::min<size_t>(sizeof buf, static_cast<size_t>(ahead)));
+                if (got <= 0)
+                    return; // the next poll of the main loop tells what happened
+                const ParmrkDecoder::Result late = decoder.feed(buf, got);
+                if (late.errorChars > 0)
+                    lateErrors |= m_owner.m_parityOn.load() ? 4 : 8;
+                lateBreaks += late.breaks;
+                if (!late.data.isEmpty()) {
+                    m_owner.appendInput(late.data);
+                    readAhead = true;
+                }
+            });
+            if (lateErrors != 0 && !terminated())
+                m_owner.handOff(m_session, TCommX::Event::Error, lateErrors);
+            if (lateBreaks > 0 && !terminated())
+                m_owner.handOff(m_session, TCommX::Event::Break, 0);
+            more = readAhead;
+        }
     }
 }

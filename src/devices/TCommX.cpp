@@ -373,7 +373,7 @@ void TCommX::Open()
         purgeOutput();
         {
             std::lock_guard lock(m_inputLock);
-            m_input.clear();
+            clearInputLocked();
         }
         ::tcflush(m_fd.get(), TCIFLUSH);
         m_dcb = probe;
@@ -435,7 +435,7 @@ void TCommX::Close()
     m_devicePath.clear();
     {
         std::lock_guard lock(m_inputLock);
-        m_input.clear();
+        clearInputLocked();
     }
     m_closing = false;
     // The threads have been joined above, so nothing is left to wait for; the callers pause
@@ -444,7 +444,8 @@ void TCommX::Close()
 
 // ---- events ----------------------------------------------------------------------------------
 
-void TCommX::handOff(const std::shared_ptr<Handoff>& session, Event event, int param)
+void TCommX::handOff(const std::shared_ptr<Handoff>& session, Event event, int param,
+                     const std::function<void()>& whileWaiting)
 {
     quint64 ticket;
     {
@@ -468,7 +469,18 @@ void TCommX::handOff(const std::shared_ptr<Handoff>& session, Event event, int p
         },
         Qt::QueuedConnection);
     std::unique_lock lock(session->lock);
-    session->cv.wait(lock, [&] { return session->stop || session->done >= ticket; });
+    const auto handled = [&] { return session->stop || session->done >= ticket; };
+    if (!whileWaiting) {
+        session->cv.wait(lock, handled);
+        return;
+    }
+    // The main thread may be held up for long (a database that does not answer): meanwhile
+    // the device is still read, each piece with the time it came.
+    while (!session->cv.wait_for(lock, std::chrono::milliseconds(10), handled)) {
+        lock.unlock();
+        whileWaiting();
+        lock.lock();
+    }
 }
 
 void TCommX::dispatch(const Handoff* session, Event event, int param)
@@ -614,10 +626,53 @@ int TCommX::inputRoom() const
     return std::max(0, m_inputCap.load() - static_cast<int>(m_input.size()));
 }
 
-void TCommX::appendInput(const QByteArray& data)
+int TCommX::readAheadRoom() const
 {
     std::lock_guard lock(m_inputLock);
+    return std::max(0, kReadAheadLimit - static_cast<int>(m_input.size()));
+}
+
+void TCommX::appendInput(const QByteArray& data)
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    std::lock_guard lock(m_inputLock);
     m_input += data;
+    m_appended += data.size();
+    m_arrivals.push_back({m_appended, now});
+}
+
+void TCommX::clearInputLocked()
+{
+    m_input.clear();
+    m_arrivals.clear();
+    m_taken = m_appended;
+}
+
+QList<TCommX::Received> TCommX::ReceiveTimed(int size)
+{
+    QList<Received> out;
+    {
+        std::lock_guard lock(m_inputLock);
+        const qint64 n = std::min<qint64>(std::max(size, 0), m_input.size());
+        qint64 pos = m_taken;
+        const qint64 stop = m_taken + n;
+        while (pos < stop) {
+            while (!m_arrivals.empty() && m_arrivals.front().end <= pos)
+                m_arrivals.pop_front();
+            const qint64 end = m_arrivals.empty() ? stop : std::min(stop, m_arrivals.front().end);
+            const QDateTime at =
+                m_arrivals.empty() ? QDateTime::currentDateTime() : m_arrivals.front().at;
+            out.append({m_input.mid(pos - m_taken, end - pos), at});
+            pos = end;
+        }
+        m_input.remove(0, n);
+        m_taken += n;
+        while (!m_arrivals.empty() && m_arrivals.front().end <= m_taken)
+            m_arrivals.pop_front();
+    }
+    if (!out.isEmpty() && m_receiver)
+        m_receiver->wake(); // there is room again
+    return out;
 }
 
 int TCommX::ReceiveCount() const
@@ -643,6 +698,9 @@ int TCommX::ReceiveData(char* buffer, int size)
             if (n > 0) {
                 std::memcpy(buffer, m_input.constData(), static_cast<size_t>(n));
                 m_input.remove(0, n);
+                m_taken += n;
+                while (!m_arrivals.empty() && m_arrivals.front().end <= m_taken)
+                    m_arrivals.pop_front();
             }
         }
         if (n > 0) {
@@ -664,7 +722,7 @@ void TCommX::PurgeReceive()
         return;
     {
         std::lock_guard lock(m_inputLock);
-        m_input.clear();
+        clearInputLocked();
     }
     ::tcflush(m_fd.get(), TCIFLUSH);
     if (m_receiver)

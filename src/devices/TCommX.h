@@ -3,6 +3,8 @@
 #include "devices/UniqueFd.h"
 
 #include <QByteArray>
+#include <QDateTime>
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <atomic>
@@ -113,6 +115,14 @@ public:
     virtual int ReceiveData(char* buffer, int size);
     // Bytes received and not yet read; 0 while closed.
     int ReceiveCount() const;
+    // Bytes received, each piece with the local time it was read from the device.
+    struct Received
+    {
+        QByteArray bytes;
+        QDateTime at;
+    };
+    // Takes up to size received bytes at once (no waiting), in pieces as they came.
+    QList<Received> ReceiveTimed(int size);
     // Discards queued and in-flight output; returns when nothing is pending.
     void PurgeSend();
     // Discards the received input.
@@ -153,7 +163,9 @@ private:
 
     // Receiver thread: runs the event on the main thread and waits until it has run or the
     // port is being closed.
-    void handOff(const std::shared_ptr<Handoff>& session, Event event, int param);
+    // whileWaiting, when set, runs about every 10 ms until the handler has run.
+    void handOff(const std::shared_ptr<Handoff>& session, Event event, int param,
+                 const std::function<void()>& whileWaiting = {});
     // Main thread.
     void dispatch(const Handoff* session, Event event, int param);
 
@@ -163,7 +175,11 @@ private:
     bool hasQueuedChunk() const;
     // Receiver thread side of the input.
     int inputRoom() const;
+    // Room for input read while the main thread is busy (beyond the receive buffer's length).
+    int readAheadRoom() const;
     void appendInput(const QByteArray& data);
+    void clearInputLocked();
+    static constexpr int kReadAheadLimit = 64 * 1024;
 
     bool setModemLine(int line, bool on);
     void purgeOutput();
@@ -215,6 +231,15 @@ private:
     int m_pendingChunks = 0;
     mutable std::mutex m_inputLock;
     QByteArray m_input;
+    // When the input came: the bytes up to `end` (counted over the whole session) at `at`.
+    struct Arrival
+    {
+        qint64 end;
+        QDateTime at;
+    };
+    std::deque<Arrival> m_arrivals;
+    qint64 m_appended = 0;
+    qint64 m_taken = 0;
 
     std::shared_ptr<Handoff> m_handoff;
     std::unique_ptr<TCommTransThread> m_sender;

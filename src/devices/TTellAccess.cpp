@@ -2,6 +2,7 @@
 
 #include "app/Errors.h"
 #include "app/ThreadLogger.h"
+#include "devices/CallerId.h"
 #include "devices/TCommX.h"
 
 #include <QPointer>
@@ -15,9 +16,6 @@ const QString kOwnNumber = QStringLiteral("AT+CNUM");
 const QString kClipOn = QStringLiteral("AT+CLIP=1");
 const QString kOk = QStringLiteral("OK");
 const QString kError = QStringLiteral("ERROR");
-const QString kRing = QStringLiteral("RING");
-const QString kClip = QStringLiteral("+CLIP:");
-const QString kReadError = QStringLiteral("着信番号読み込みエラー");
 const QString kTimeOut = QStringLiteral("受信タイムアウト");
 
 // Counts the events being handled; survives the object being destroyed by a handler.
@@ -36,16 +34,6 @@ private:
     QPointer<TTellAccess> m_owner;
     int& m_depth;
 };
-
-// A line that answers one of the program's own commands, or carries nothing at all: the
-// command echo, a final result code, the own-number answer, an empty line. (How a dial ended
-// is taken out before, in every request mode.)
-bool isAnswerOrBlank(const QString& line)
-{
-    const QString t = line.trimmed();
-    return t.isEmpty() || t == kOk || t == kError || t.startsWith(QLatin1String("AT")) ||
-           t.startsWith(QLatin1String("+CNUM:")) || t.startsWith(QLatin1String("+CME ERROR:"));
-}
 
 } // namespace
 
@@ -154,6 +142,14 @@ void TTellAccess::send(const QString& command)
 
 void TTellAccess::SendCall(const QString& telNo)
 {
+    // Only what a phone dials goes into the dial command: a line end or a ";" from outside
+    // would start a command of its own.
+    QString dialled;
+    if (!CallerId::dialString(telNo, &dialled) || dialled != telNo) {
+        log(QStringLiteral("dial refused, not a dial string: ") +
+            QString::fromLatin1(telNo.toUtf8().toPercentEncoding(" +*#,")));
+        throw RibbotaError(QStringLiteral("電話番号に発信できない文字が含まれています。"));
+    }
     m_mode = RequestMode::Call;
     send(kDial + telNo + QLatin1Char(';'));
 }
@@ -179,28 +175,42 @@ void TTellAccess::commReceive(int size)
     EventScope scope(this, m_eventDepth);
     // Any data at all counts as an answer.
     m_responseTimer.stop();
-    QByteArray bytes(size, Qt::Uninitialized);
-    const int n = m_comm->ReceiveData(bytes.data(), size);
-    if (n <= 0)
-        return;
-    bytes.truncate(n);
-    // What arrived while these lines were handled stays in the port's input for the next
-    // event: purging the input here would throw it away.
-    const QString text = QString::fromLatin1(bytes);
-    log(QStringLiteral("recieve message:") + text);
-    m_lineBuffer += text;
-
-    for (;;) {
-        const qsizetype cr = m_lineBuffer.indexOf(QLatin1Char('\r'), 1);
-        if (cr < 0)
-            break;
-        qsizetype end = cr + 1;
-        if (end < m_lineBuffer.size() && m_lineBuffer.at(end) == QLatin1Char('\n'))
-            ++end;
-        const QString line = m_lineBuffer.left(end);
-        m_lineBuffer.remove(0, end);
-        if (!line.isEmpty() && !parseLine(line))
-            return;
+    // Each piece with the time it was read from the phone: a call's time is when its line
+    // came, however long the main thread was held up before it got here.
+    const QList<TCommX::Received> pieces = m_comm->ReceiveTimed(size);
+    for (const TCommX::Received& piece : pieces) {
+        // What arrived while these lines were handled stays in the port's input for the next
+        // event: purging the input here would throw it away.
+        const QString text = QString::fromLatin1(piece.bytes);
+        log(QStringLiteral("recieve message:") + text);
+        m_lineBuffer += text;
+        m_lineTime = piece.at;
+        for (;;) {
+            // CR, LF and CR LF each end a line. Line ends in front of any text never end one:
+            // the blank line a phone sends before a result joins the result.
+            qsizetype first = 0;
+            while (first < m_lineBuffer.size() && (m_lineBuffer.at(first) == QLatin1Char('\r') ||
+                                                   m_lineBuffer.at(first) == QLatin1Char('\n')))
+                ++first;
+            qsizetype cr = -1;
+            for (qsizetype i = std::max<qsizetype>(first + 1, 1); i < m_lineBuffer.size(); ++i) {
+                const QChar c = m_lineBuffer.at(i);
+                if (c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
+                    cr = i;
+                    break;
+                }
+            }
+            if (cr < 0)
+                break;
+            qsizetype end = cr + 1;
+            if (m_lineBuffer.at(cr) == QLatin1Char('\r') && end < m_lineBuffer.size() &&
+                m_lineBuffer.at(end) == QLatin1Char('\n'))
+                ++end;
+            const QString line = m_lineBuffer.left(end);
+            m_lineBuffer.remove(0, end);
+            if (!line.isEmpty() && !parseLine(line))
+                return;
+        }
     }
     if (m_lineBuffer.size() > kLineBufferLimit) {
         const qsizetype dropped = m_lineBuffer.size() - kLineBufferLimit;
@@ -223,11 +233,15 @@ bool TTellAccess::report(const QString& telNo)
 {
     if (!OnReceiveTellNo || telNo.isEmpty())
         return true;
-    log(QStringLiteral("called ReceiveTellNo event.") + telNo);
     QPointer<TTellAccess> self(this);
     const TelNoEvent handler = OnReceiveTellNo;
     handler(this, telNo);
-    return !self.isNull();
+    // Logged once the call is taken: the handler keeps it on disk before it returns, so a call
+    // this log shows as reported is never lost.
+    if (self.isNull())
+        return false;
+    log(QStringLiteral("called ReceiveTellNo event.") + telNo);
+    return true;
 }
 
 bool TTellAccess::parseLine(const QString& line)
@@ -246,12 +260,15 @@ bool TTellAccess::parseLine(const QString& line)
         log(QStringLiteral("dial result: ") + trimmed);
         return true;
     }
-    const bool ring = line.contains(kRing);
+    const bool ring = CallerId::isRing(trimmed);
     if (ring) {
         m_mode = RequestMode::Incoming;
         m_incomingNumber.clear();
         m_incomingStage = 2;
-        m_ringAwaitingNumber.start();
+        if (!ringing())
+            m_callInPeriod = false; // a new ringing period
+        m_ringing.start();
+        m_lastRing.start();
     }
 
     switch (m_mode) {
@@ -308,36 +325,48 @@ bool TTellAccess::parseLine(const QString& line)
                 protocolError();
             }
         } else if (m_incomingStage == 2 && !ring) {
-            if (line.contains(kClip)) {
-                m_ringAwaitingNumber.invalidate();
-                const qsizetype q1 = line.indexOf(QLatin1Char('"'));
-                const qsizetype q2 = q1 >= 0 ? line.indexOf(QLatin1Char('"'), q1 + 1) : -1;
-                m_incomingNumber = q2 > q1 ? line.mid(q1 + 1, q2 - q1 - 1) : QString();
-                m_repeatTimer.stop();
-                m_repeatTimer.start();
-                if (m_incomingNumber != m_lastReported) {
-                    m_lastReported = m_incomingNumber;
-                    return report(m_incomingNumber);
-                }
-            } else if (isAnswerOrBlank(line)) {
-                // An answer to one of our own commands that a ring cut into, or an empty
-                // line: no caller information, so no call.
-                log(QStringLiteral("ignored while waiting for calls: ") + line.trimmed());
-            } else if (m_ringAwaitingNumber.isValid() &&
-                       m_ringAwaitingNumber.elapsed() < kRingNumberWindowMs) {
-                // The number line of a ring that came garbled: the call is there, its number
-                // could not be read.
-                m_ringAwaitingNumber.invalidate();
-                m_incomingNumber = kReadError;
-                return report(m_incomingNumber);
-            } else {
-                // Line noise with no ring before it rings nothing.
-                log(QStringLiteral("unreadable line ignored, no ring before it: ") + trimmed);
-            }
+            if (CallerId::isClipLine(trimmed))
+                return clipLine(trimmed);
+            // Answers to the program's own commands that a ring cut into, blank lines, torn
+            // or garbled lines: no caller information, so no call.
+            log(QStringLiteral("ignored while waiting for calls: ") + trimmed);
         }
         break;
     }
     return !self.isNull();
+}
+
+bool TTellAccess::ringing() const
+{
+    return m_ringing.isValid() && m_ringing.elapsed() < kRepeatInterval;
+}
+
+bool TTellAccess::clipLine(const QString& trimmed)
+{
+    const CallerId::Clip clip = CallerId::parseClip(trimmed);
+    const bool afterRing = m_lastRing.isValid() && m_lastRing.elapsed() < kRepeatInterval;
+    m_ringing.start();
+    if (clip.kind == CallerId::Clip::Kind::Unreadable) {
+        // The caller-ID line of a ring came and its number cannot be read: the call is there.
+        // Only right after a ring, and only while this ringing gave no call yet (a garbled
+        // repeat of a call already reported is that call).
+        if (!afterRing || m_callInPeriod) {
+            log(QStringLiteral("unreadable caller line ignored: ") + trimmed);
+            return true;
+        }
+        m_callInPeriod = true;
+        m_incomingNumber = CallerId::kReadError;
+        return report(m_incomingNumber);
+    }
+    m_callInPeriod = true;
+    // A number, or the reason a caller sent none, is reported once while it repeats.
+    m_incomingNumber = clip.number;
+    m_repeatTimer.stop();
+    m_repeatTimer.start();
+    if (m_incomingNumber == m_lastReported)
+        return true;
+    m_lastReported = m_incomingNumber;
+    return report(m_incomingNumber);
 }
 
 void TTellAccess::responseTimeout()

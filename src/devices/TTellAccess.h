@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QObject>
 #include <QString>
@@ -32,8 +33,6 @@ public:
     // Received text without a line end is kept up to this many characters; the oldest part
     // of a longer run is dropped (and logged).
     static constexpr int kLineBufferLimit = 4096;
-    // How long after a RING a line that cannot be read is taken for its garbled number line.
-    static constexpr int kRingNumberWindowMs = 4500;
 
     using TelNoEvent = std::function<void(TTellAccess* sender, const QString& telNo)>;
     using ErrEvent = std::function<void(TTellAccess* sender, int errorCode)>;
@@ -82,6 +81,9 @@ public:
     int incomingStage() const { return m_incomingStage; }
     const QString& lineBuffer() const { return m_lineBuffer; }
     const QString& lastReportedNumber() const { return m_lastReported; }
+    // When the line being handled was read from the phone (the time of a reported call, for
+    // the OnReceiveTellNo handler).
+    const QDateTime& reportTime() const { return m_lineTime; }
     bool responseTimerActive() const { return m_responseTimer.isActive(); }
     // True while one of this phone's events is being handled: the phone must then not be
     // deleted directly (use deleteLater()).
@@ -98,6 +100,8 @@ private:
     // Returns false when this object was destroyed by an event handler.
     bool parseLine(const QString& line);
     bool report(const QString& telNo);
+    bool clipLine(const QString& trimmedLine);
+    bool ringing() const;
     void protocolError();
 
     std::unique_ptr<TThreadLogger> m_logger;
@@ -112,10 +116,14 @@ private:
     int m_incomingStage = 0;
     QString m_incomingNumber;
     QString m_lastReported;
-    // A ring whose number line has not come yet: only then is an unreadable line the number
-    // line that came garbled (a read-error call). Started at each RING, invalid otherwise.
-    QElapsedTimer m_ringAwaitingNumber;
+    // The ringing period: restarted by each ring and caller-ID line; it lasts while they come
+    // less than kRepeatInterval apart. A caller-ID line that cannot be read gives a read-error
+    // call only right after a ring and only while the period gave no call yet.
+    QElapsedTimer m_ringing;
+    QElapsedTimer m_lastRing;
+    bool m_callInPeriod = false;
     QString m_ownNumber;
     QString m_lineBuffer;
+    QDateTime m_lineTime;
     int m_eventDepth = 0;
 };

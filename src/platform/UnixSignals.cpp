@@ -1,9 +1,13 @@
 #include "platform/UnixSignals.h"
 
 #include <QSocketNotifier>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
+#include <poll.h>
 #include <pthread.h>
+#include <sys/eventfd.h>
 #include <sys/signalfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -11,6 +15,7 @@
 namespace {
 
 int gSignalFds[2] = {-1, -1};
+std::atomic<void (*)(int)> gImmediate{nullptr};
 
 sigset_t handledSignals()
 {
@@ -71,22 +76,48 @@ UnixSignals::UnixSignals(QObject* parent) : QObject(parent)
     ::sigaction(SIGTERM, &sa, nullptr);
     ::sigaction(SIGINT, &sa, nullptr);
     ::sigaction(SIGHUP, &sa, nullptr);
-    // Signals blocked in every thread are read here.
+    // Signals blocked in every thread are read by a thread of their own, which does not depend
+    // on the main thread being free.
     const sigset_t set = handledSignals();
     m_signalFd = ::signalfd(-1, &set, SFD_CLOEXEC | SFD_NONBLOCK);
-    if (m_signalFd < 0)
+    m_stopFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (m_signalFd < 0 || m_stopFd < 0)
         return;
-    m_blockedNotifier = std::make_unique<QSocketNotifier>(m_signalFd, QSocketNotifier::Read);
-    connect(m_blockedNotifier.get(), &QSocketNotifier::activated, this, [this] {
-        signalfd_siginfo info{};
-        while (::read(m_signalFd, &info, sizeof info) == static_cast<ssize_t>(sizeof info))
-            Q_EMIT terminateRequested(static_cast<int>(info.ssi_signo));
+    m_watch = std::thread([signalFd = m_signalFd, stopFd = m_stopFd] {
+        for (;;) {
+            pollfd fds[2] = {{signalFd, POLLIN, 0}, {stopFd, POLLIN, 0}};
+            if (::poll(fds, 2, -1) < 0) {
+                if (errno == EINTR)
+                    continue;
+                return;
+            }
+            if (fds[1].revents)
+                return;
+            signalfd_siginfo info{};
+            while (::read(signalFd, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
+                const int sig = static_cast<int>(info.ssi_signo);
+                if (auto handler = gImmediate.load())
+                    handler(sig);
+                onSignal(sig); // on to the main thread
+            }
+        }
     });
+}
+
+void UnixSignals::setImmediateHandler(void (*handler)(int))
+{
+    gImmediate = handler;
 }
 
 UnixSignals::~UnixSignals()
 {
-    m_blockedNotifier.reset();
+    if (m_watch.joinable()) {
+        const std::uint64_t one = 1;
+        [[maybe_unused]] const ssize_t n = ::write(m_stopFd, &one, sizeof one);
+        m_watch.join();
+    }
+    if (m_stopFd >= 0)
+        ::close(m_stopFd);
     if (m_signalFd >= 0)
         ::close(m_signalFd);
     struct sigaction sa = {};

@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <memory>
+#include <thread>
 
 class QSocketNotifier;
 
@@ -10,8 +11,9 @@ class QSocketNotifier;
 // A signal that interrupts a thread can upset code that thread is running: the embedded database
 // engine was seen spinning for ever in the next detach after a signal had come. So the program
 // calls blockInEveryThread() first thing in main(), before any thread exists: every thread then
-// inherits the blocked signals and none is interrupted; the signals wait in a signalfd that the
-// main thread's event loop reads. The handler (a self-pipe) stays installed for a thread that
+// inherits the blocked signals and none is interrupted; the signals wait in a signalfd that a
+// watch thread reads: it runs the immediate handler and passes the signal on to the main
+// thread's event loop. The handler (a self-pipe) stays installed for a thread that
 // unblocks them, and for the short times the main thread starts a program (UnblockedForChild).
 class UnixSignals : public QObject
 {
@@ -21,6 +23,10 @@ public:
     ~UnixSignals() override;
 
     static void blockInEveryThread();
+    // Runs on a thread of its own the moment a signal arrives, before the main thread hears of
+    // it: the main thread may be held up (a database server that stopped answering), so what
+    // must happen whatever it does (a deadline for the end) is started here.
+    static void setImmediateHandler(void (*handler)(int signalNumber));
 
     // While alive, the calling thread has the three signals unblocked, so that a program started
     // now (a child inherits the mask) can be ended by them as usual.
@@ -41,6 +47,7 @@ Q_SIGNALS:
 
 private:
     std::unique_ptr<QSocketNotifier> m_notifier;
-    std::unique_ptr<QSocketNotifier> m_blockedNotifier;
     int m_signalFd = -1;
+    int m_stopFd = -1;
+    std::thread m_watch;
 };

@@ -6,6 +6,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QScopeGuard>
 #include <QtTest>
 
 namespace {
@@ -106,13 +108,30 @@ private Q_SLOTS:
         QVERIFY(text.contains("always"));
     }
 
-    void failingWriteThrows()
+    // A log that cannot be written never stops the operation writing it; the program hears of
+    // it once when it starts and once when it ends.
+    void failingWriteIsToldOnce()
     {
         TestEnv env;
         env.loadAll();
+        QStringList told;
+        OpLog::setTroubleHandler([&told](const QString& reason) {
+            told << reason;
+            writeLogAlways(QStringLiteral("from the handler")); // must not recurse
+        });
+        const auto reset = qScopeGuard([] { OpLog::setTroubleHandler({}); });
         // The current log file's place is taken by a folder: it cannot be opened.
         QVERIFY(QDir().mkpath(OpLog::currentLogPath()));
-        QVERIFY_THROWS_EXCEPTION(std::exception, writeLogAlways(QStringLiteral("x")));
+        writeLogAlways(QStringLiteral("x"));
+        writeLog(QStringLiteral("y"));
+        QVERIFY(!OpLog::writable());
+        QCOMPARE(told.size(), 1);
+        QVERIFY2(told.at(0).contains(OpLog::currentLogPath()), qPrintable(told.at(0)));
+        QVERIFY(QDir().rmdir(OpLog::currentLogPath()));
+        writeLogAlways(QStringLiteral("z"));
+        QVERIFY(OpLog::writable());
+        QCOMPARE(told, QStringList({told.at(0), QString()}));
+        QVERIFY(readAll(OpLog::currentLogPath()).contains(" z\r\n"));
     }
 
     void threadLoggerDrainsOnDestruction()
@@ -130,6 +149,38 @@ private Q_SLOTS:
         for (int i = 0; i < 500; ++i)
             QVERIFY2(lines[i].endsWith(QStringLiteral(" <RCV> COM3: line %1\r").arg(i).toUtf8()),
                      lines[i].constData());
+    }
+
+    // A flood of any length leaves a bounded folder: the file rotates into three older ones,
+    // and a line repeated in a row is written once with its count.
+    void threadLoggerIsBounded()
+    {
+        TestEnv env;
+        env.loadAll();
+        const QString file = AppPaths::logDir() + QStringLiteral("/flood.txt");
+        constexpr qint64 limit = 16 * 1024;
+        {
+            TThreadLogger logger(file, limit);
+            for (int i = 0; i < 3000; ++i)
+                logger.add(QStringLiteral("<RCV> COM7: recieve message:RING %1").arg(i));
+            for (int i = 0; i < 5000; ++i)
+                logger.add(QStringLiteral("<RCV> COM7: recieve message:RING"));
+            logger.add(QStringLiteral("<RCV> COM7: after the flood"));
+        }
+        qint64 total = 0;
+        for (const QString& name : {file, file + ".1", file + ".2", file + ".3"}) {
+            QVERIFY2(QFileInfo::exists(name), qPrintable(name));
+            QVERIFY(QFileInfo(name).size() <= limit);
+            total += QFileInfo(name).size();
+        }
+        QVERIFY(!QFileInfo::exists(file + ".4"));
+        QVERIFY(total <= 4 * limit);
+        const QByteArray last = readAll(file);
+        QVERIFY2(last.contains(" <RCV> COM7: recieve message:RING\r\n"),
+                 last.right(300).constData());
+        QVERIFY2(last.contains(" (last line repeated 4999 times)\r\n"),
+                 last.right(300).constData());
+        QVERIFY(last.endsWith(" <RCV> COM7: after the flood\r\n"));
     }
 
     void threadLoggerFromManyThreadsKeepsEveryLine()

@@ -17,11 +17,11 @@
 #include <QtTest>
 
 // A failed check inside setUp() ends the test case, not only setUp().
-#define SETUP(...)                                                                               \
-    do {                                                                                         \
-        setUp(__VA_ARGS__);                                                                      \
-        if (QTest::currentTestFailed())                                                          \
-            return;                                                                              \
+#define SETUP(...)                                                                                 \
+    do {                                                                                           \
+        setUp(__VA_ARGS__);                                                                        \
+        if (QTest::currentTestFailed())                                                            \
+            return;                                                                                \
     } while (false)
 
 namespace {
@@ -319,6 +319,38 @@ private Q_SLOTS:
         QCOMPARE(shown.first().at(0).toString(), QStringLiteral("0312345678"));
         m_center->OnDemoActivate(1, QByteArray("ribbota:dial\0", 13));
         QCOMPARE(m_prompter->texts(), QStringList{QStringLiteral("電話番号を入力してください。")});
+    }
+
+    // A dial number from another program or the number field: separators are dropped, and
+    // anything a phone does not dial refuses the dial; a line end never reaches the phone.
+    void dialNumbersAreDialNumbers_data()
+    {
+        QTest::addColumn<QByteArray>("command");
+        QTest::addColumn<QString>("dialled"); // empty: refused
+        QTest::newRow("hyphens") << QByteArray("ribbota:dial?telno=03-1234-5678")
+                                 << QStringLiteral("ATD0312345678;");
+        QTest::newRow("CR and a second command")
+            << QByteArray("ribbota:dial?telno=0311\rAT+CCFC=0,3,\"09000000000\"") << QString();
+        QTest::newRow("semicolon") << QByteArray("ribbota:dial?telno=0311;ATH") << QString();
+    }
+    void dialNumbersAreDialNumbers()
+    {
+        QFETCH(QByteArray, command);
+        QFETCH(QString, dialled);
+        SETUP({QStringLiteral("09012345678")});
+        m_center->OnDemoActivate(1, command + '\0');
+        if (!dialled.isEmpty()) {
+            QTRY_VERIFY(m_phones[0]->commandsReceived().contains(dialled));
+            return;
+        }
+        QCOMPARE(m_prompter->texts(), QStringList{QStringLiteral(
+                                          "発信できない文字が含まれています。\r\n電話番号は数字と "
+                                          "* # + で入力してください。")});
+        QTest::qWait(300);
+        for (const QString& c : m_phones[0]->commandsReceived())
+            QVERIFY2(!c.startsWith(QLatin1String("ATD")) && !c.contains(QLatin1String("CCFC")),
+                     qPrintable(c));
+        QCOMPARE(rows(QStringLiteral("select * from LOG")).rowCount(), 0);
     }
 };
 

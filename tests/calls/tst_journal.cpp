@@ -327,6 +327,101 @@ private Q_SLOTS:
         QCOMPARE(db.query(QStringLiteral("select count(*) as N from TELS")).toInt(0, "N"), 1);
         QCOMPARE(db.query(QStringLiteral("select count(*) as N from LOG")).toInt(0, "N"), 1);
     }
+
+    // A reported call is on disk before it is queued, with the time it was reported: a
+    // program that ends before the queue reaches it (a kill) loses none and doubles none; the
+    // next start writes them in their order with their own times.
+    void queuedCallsSurviveTheProgram()
+    {
+        FreshDatabase::useProcessLockDir();
+        TdmCmn db(m_file);
+        QVERIFY(db.InitTables());
+        const QDateTime rang = QDateTime::currentDateTime().addSecs(-30);
+        QStringList numbers;
+        {
+            CallCenter center(db, std::make_unique<QuietEngine>());
+            center.TelReceiveProc(QStringLiteral("0300000009"), {}, 5, {}); // one written
+            for (int i = 1; i <= 3; ++i) {
+                numbers << QStringLiteral("030000000%1").arg(i);
+                center.StartTelThread(numbers.last(), {}, {}, 5, rang.addSecs(i));
+            }
+            // On disk already, as the next start reads it, before any event has run.
+            const QList<CallJournal::Entry> onDisk = CallJournal().pending();
+            QCOMPARE(onDisk.size(), 3);
+            for (int i = 0; i < 3; ++i) {
+                QCOMPARE(onDisk[i].telNo, numbers[i]);
+                QCOMPARE(onDisk[i].dt, rang.addSecs(i + 1));
+                QCOMPARE(onDisk[i].portNo, 5);
+            }
+            // The program ends (is killed) before the queue reaches them.
+        }
+        {
+            // The next start: the calls left are written once, before anything else.
+            CallCenter center(db, std::make_unique<QuietEngine>());
+            QTRY_VERIFY(center.journal().pending().isEmpty());
+            center.TelReceiveProc(QStringLiteral("0300000004"), {}, 5, {});
+        }
+        const FbResult log =
+            db.query(QStringLiteral("select TEL_NO, DT_FROM from LOG order by LOG_NO"));
+        QStringList got;
+        for (int r = 0; r < log.rowCount(); ++r)
+            got << log.text(r, QStringLiteral("TEL_NO"));
+        QCOMPARE(got,
+                 QStringList({"0300000009", numbers[0], numbers[1], numbers[2], "0300000004"}));
+        for (int i = 0; i < 3; ++i)
+            QCOMPARE(log.dateTime(i + 1, QStringLiteral("DT_FROM")).toString(Qt::ISODate),
+                     rang.addSecs(i + 1).toString(Qt::ISODate));
+        QVERIFY(!QFile::exists(CallJournal::defaultPath()));
+    }
+
+    // Neither the database nor the journal takes a call: the user is told (the number and the
+    // time) and the call waits in memory; it is written once either takes it again.
+    void callNeitherTheDatabaseNorTheJournalTakes()
+    {
+        if (!m_serverWhy.isEmpty())
+            QSKIP(qPrintable(m_serverWhy));
+        TdmCmn db(m_server->remotePath(m_file));
+        QVERIFY(db.InitTables());
+        CallCenter center(db, std::make_unique<QuietEngine>());
+        QSignalSpy notKept(&center, &CallCenter::callNotKept);
+        QSignalSpy handled(&center, &CallCenter::callHandled);
+        m_server->stop();
+        // The journal's place is taken: it cannot be written.
+        QVERIFY(QDir().mkpath(CallJournal::defaultPath()));
+        const QDateTime rang = QDateTime::currentDateTime().addSecs(-5);
+        center.StartTelThread(QStringLiteral("0312340000"), {}, {}, 8, rang);
+        QTRY_COMPARE(handled.count(), 1);
+        QCOMPARE(notKept.count(), 1);
+        QCOMPARE(notKept.at(0).at(0).toString(), QStringLiteral("0312340000"));
+        QCOMPARE(notKept.at(0).at(1).toDateTime(), rang);
+        QVERIFY(!center.flushJournal());
+
+        QVERIFY(QDir().rmdir(CallJournal::defaultPath()));
+        QCOMPARE(m_server->start(), QString());
+        QVERIFY(center.flushJournal());
+        const FbResult log = db.query(QStringLiteral("select TEL_NO, DT_FROM, PORT_NO from LOG"));
+        QCOMPARE(log.rowCount(), 1);
+        QCOMPARE(log.text(0, QStringLiteral("TEL_NO")), QStringLiteral("0312340000"));
+        QCOMPARE(log.dateTime(0, QStringLiteral("DT_FROM")).toString(Qt::ISODate),
+                 rang.toString(Qt::ISODate));
+        QCOMPARE(notKept.count(), 1);
+    }
+
+    // A caller who sent no number is a call: listed with the reason, no phone-book entry.
+    void callerWithoutNumber()
+    {
+        FreshDatabase::useProcessLockDir();
+        TdmCmn db(m_file);
+        QVERIFY(db.InitTables());
+        CallCenter center(db, std::make_unique<QuietEngine>());
+        QSignalSpy shown(&center, &CallCenter::callerShown);
+        QVERIFY(center.TelReceiveProc(QStringLiteral("公衆電話"), {}, 3, {}) > 0);
+        QCOMPARE(shown.count(), 1);
+        QCOMPARE(shown.at(0).at(1).toString(), QStringLiteral("公衆電話"));
+        QCOMPARE(db.query(QStringLiteral("select TEL_NO from LOG")).text(0, "TEL_NO"),
+                 QStringLiteral("公衆電話"));
+        QCOMPARE(db.query(QStringLiteral("select count(*) as N from TELS")).toInt(0, "N"), 0);
+    }
 };
 
 QTEST_GUILESS_MAIN(TstJournal)

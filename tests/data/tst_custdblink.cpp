@@ -7,11 +7,15 @@
 #include "app/Prompter.h"
 #include "calls/CallCenter.h"
 #include "calls/SpeechEngine.h"
+#include "data/CustDbWorker.h"
 #include "data/TdmCmn.h"
 #include "fixtures/FreshDatabase.h"
 #include "fixtures/TestEnv.h"
 
+#include <QElapsedTimer>
 #include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QtTest>
 
 namespace {
@@ -175,12 +179,12 @@ private slots:
         QCOMPARE(gotName, name);
         QCOMPARE(gotKana, kana);
         // A second lookup runs on the connection left open.
-        QVERIFY(db.custDbLink().isOpen());
+        QVERIFY(db.custDbOpen());
         QCOMPARE(db.GetCustInfo(number, gotName, gotKana), found);
         QCOMPARE(gotName, name);
         QVERIFY(m_prompter.shown.isEmpty());
         db.CloseCustDbLink();
-        QVERIFY(!db.custDbLink().isOpen());
+        QVERIFY(!db.custDbOpen());
     }
 
     // A Firebird server that restarts between two lookups: the connection it dropped is
@@ -211,7 +215,7 @@ private slots:
 
         server.stop();
         QVERIFY(!db.GetCustInfo(QStringLiteral("0312345678"), name, kana));
-        QVERIFY(!db.custDbLink().isOpen());
+        QVERIFY(!db.custDbOpen());
         why = server.start();
         QVERIFY2(why.isEmpty(), qPrintable(why));
         QVERIFY(db.GetCustInfo(QStringLiteral("0312345678"), name, kana));
@@ -265,6 +269,53 @@ private slots:
         QCOMPARE(shown.size(), 2);
         QCOMPARE(shown[1][1].toString(), gConfig.unknownName);
         QCOMPARE(m_prompter.shown.size(), 1);
+    }
+
+    // A source that accepts the connection and never answers (a Firebird path on a listener
+    // that says nothing) holds neither the start nor a call for more than the lookup's bound:
+    // the caller counts as not found and the link rests before it is tried again.
+    void silentSourceHoldsNoCall()
+    {
+        QTcpServer silent;
+        QVERIFY(silent.listen(QHostAddress::LocalHost));
+        QList<QTcpSocket*> accepted; // kept open, never answered
+        connect(&silent, &QTcpServer::newConnection, this,
+                [&] { accepted << silent.nextPendingConnection(); });
+        linkTo(QStringLiteral("127.0.0.1/%1:/nowhere/C.FDB").arg(silent.serverPort()));
+        const QString own = m_env->root() + QStringLiteral("/RIBBODB.FDB");
+        QVERIFY(FreshDatabase::make(own).isEmpty());
+        TdmCmn db(own);
+        QVERIFY(db.InitTables());
+        m_prompter.clear();
+
+        // The listener is served by this thread's events: the lookups below run elsewhere.
+        QElapsedTimer t;
+        t.start();
+        QVERIFY(!db.InitCustDbLink());
+        QVERIFY2(t.elapsed() < CustDbWorker::kCallLookupMs + 2000,
+                 qPrintable(QString::number(t.elapsed())));
+        QCOMPARE(m_prompter.shown.size(), 1);
+
+        CallCenter center(db, std::make_unique<Silent>());
+        t.restart();
+        QVERIFY(center.TelReceiveProc(QStringLiteral("0312345678"), {}, 1, {}) > 0);
+        QVERIFY(center.TelReceiveProc(QStringLiteral("0312345679"), {}, 1, {}) > 0);
+        // Resting after the time-out: these calls do not wait at all.
+        QVERIFY2(t.elapsed() < 2000, qPrintable(QString::number(t.elapsed())));
+        TTels tels;
+        QVERIFY(db.GetTels(QStringLiteral("0312345678"), tels));
+        QCOMPARE(tels.CALLER, gConfig.unknownName);
+
+        // After the rest it is tried again (and waited for once more, no longer).
+        QTest::qWait(CustDbWorker::kFirstRestMs + 100);
+        t.restart();
+        QVERIFY(center.TelReceiveProc(QStringLiteral("0312345670"), {}, 1, {}) > 0);
+        QVERIFY(t.elapsed() >= CustDbWorker::kCallLookupMs - 200);
+        QVERIFY2(t.elapsed() < CustDbWorker::kCallLookupMs + 2000,
+                 qPrintable(QString::number(t.elapsed())));
+        QCOMPARE(count(db, QStringLiteral("select count(*) from LOG")), 3);
+        QVERIFY(CustDbWorker::hangingThreads() >= 1);
+        qDeleteAll(accepted);
     }
 
     // A caller stored as the unknown caller while the source was away is named at its next

@@ -149,11 +149,9 @@ private Q_SLOTS:
         QVERIFY(rig.sim.commandsReceived().contains(QStringLiteral("AT+CLIP=1")));
         rig.sim.ring(QStringLiteral("0312345678"), 1);
         QTRY_COMPARE(rig.calls, QStringList{"0312345678"});
-        // A withheld caller (empty quoted number) raises nothing.
+        // A withheld caller (empty quoted number) is a call too.
         rig.sim.ring(QStringLiteral("-"), 1);
-        QTRY_COMPARE(rig.sim.ringsPending(), 0);
-        QTest::qWait(300);
-        QCOMPARE(rig.calls.size(), 1);
+        QTRY_COMPARE(rig.calls, QStringList({"0312345678", "非通知"}));
         const QString log = rig.log();
         QVERIFY(log.contains(QStringLiteral("着信待ち")));
         QVERIFY(log.contains(QStringLiteral("called ReceiveTellNo event.0312345678")));
@@ -240,7 +238,7 @@ private Q_SLOTS:
         // its number line come garbled.
         QTest::newRow("unknown line") << QByteArray("\r\nHELLO\r\n") << QStringList{};
         QTest::newRow("unknown line after a ring")
-            << QByteArray("\r\nRING\r\n\r\nHELLO\r\n") << QStringList{"着信番号読み込みエラー"};
+            << QByteArray("\r\nRING\r\n\r\nHELLO\r\n") << QStringList{};
         QTest::newRow("unknown line after a ring's number")
             << QByteArray("\r\nRING\r\n+CLIP: \"0312345678\",129\r\nHELLO\r\n")
             << QStringList{"0312345678"};
@@ -256,7 +254,8 @@ private Q_SLOTS:
         Rig rig;
         rig.waitForCalls();
         rig.sim.send(text);
-        QTRY_VERIFY(rig.tell->lineBuffer().isEmpty());
+        // Line ends with no text after them wait for the next line.
+        QTRY_VERIFY(rig.tell->lineBuffer().trimmed().isEmpty());
         QTest::qWait(100);
         QCOMPARE(rig.calls, calls);
     }
@@ -301,12 +300,18 @@ private Q_SLOTS:
         }
         QTest::newRow("two reports")
             << QByteArray("+CREG: 1\r\n\r\n^RSSI:9\r\n") << true << QStringList{number};
-        // A number line that came garbled is the call the phone could not read.
-        QTest::newRow("garbled number line") << QByteArray("+CL\xffP: \"03123\x8a"
-                                                           "5678\",129\r\n")
-                                             << false << QStringList{readError};
+        // A caller-ID line whose number came garbled is the call the phone could not read;
+        // a line torn beyond recognition, or noise, is no call.
+        QTest::newRow("garbled number") << QByteArray("+CLIP: \"03123\x8a"
+                                                      "5678\",129\r\n")
+                                        << false << QStringList{readError};
+        QTest::newRow("number without quotes")
+            << QByteArray("+CLIP: 0312345678,129\r\n") << false << QStringList{readError};
+        QTest::newRow("garbled caller-ID line") << QByteArray("+CL\xffP: \"03123\x8a"
+                                                              "5678\",129\r\n")
+                                                << false << QStringList{};
         QTest::newRow("garbled bytes")
-            << QByteArray("\x83\x01\xfe~~\r\n") << false << QStringList{readError};
+            << QByteArray("\x83\x01\xfe~~\r\n") << false << QStringList{};
     }
     void linesWhileRinging()
     {
@@ -386,6 +391,111 @@ private Q_SLOTS:
         QVERIFY(!rig.tell->Active);
         QVERIFY(!rig.tell->responseTimerActive());
         QVERIFY(rig.log().contains(QStringLiteral("called ReceiveTimeOut event.")));
+    }
+
+    // Lines as phones end them: CR, LF or CR LF, mixed on one line; text that merely holds
+    // RING (a caller's name) is no ring.
+    void lineEndsAndRings_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QStringList>("calls");
+        const QStringList one{QStringLiteral("0311110004")};
+        QTest::newRow("CR LF") << QByteArray("\r\nRING\r\n\r\n+CLIP: \"0311110004\",129\r\n")
+                               << one;
+        QTest::newRow("LF") << QByteArray("\nRING\n\n+CLIP: \"0311110004\",129\n") << one;
+        QTest::newRow("CR") << QByteArray("\rRING\r\r+CLIP: \"0311110004\",129\r") << one;
+        QTest::newRow("LF CR") << QByteArray("RING\n\r+CLIP: \"0311110004\",129\n\r") << one;
+        QTest::newRow("mixed") << QByteArray("RING\r\n+CLIP: \"0311110004\",129\nRING\r"
+                                             "+CLIP: \"0322220005\",129\r\n")
+                               << QStringList{"0311110004", "0322220005"};
+        QTest::newRow("RING in the caller's name")
+            << QByteArray("\r\nRING\r\n\r\n+CLIP: \"0311110004\",129,,,\"SPRING CO\",0\r\n") << one;
+        QTest::newRow("RING in a name, no ring before")
+            << QByteArray("+CLIP: \"0311110004\",129,,,\"RINGO\",0\n") << one;
+        QTest::newRow("extended ring")
+            << QByteArray("+CRING: VOICE\r\n+CLIP: \"0311110004\",129\r\n") << one;
+    }
+    void lineEndsAndRings()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QStringList, calls);
+        Rig rig;
+        rig.waitForCalls();
+        rig.sim.send(bytes);
+        QTRY_VERIFY(rig.tell->lineBuffer().trimmed().isEmpty());
+        QTest::qWait(150);
+        QCOMPARE(rig.calls, calls);
+        QVERIFY(rig.errors.isEmpty());
+    }
+
+    // A caller without a number is a call, named by the reason the network gives (the sixth
+    // field); its repeats while it rings are one call.
+    void callersWithoutNumber_data()
+    {
+        QTest::addColumn<QByteArray>("clip");
+        QTest::addColumn<QString>("call");
+        QTest::newRow("no reason") << QByteArray("\"\",128") << QStringLiteral("非通知");
+        QTest::newRow("withheld") << QByteArray("\"\",128,,,,1") << QStringLiteral("非通知");
+        QTest::newRow("not available") << QByteArray("\"\",128,,,,2") << QStringLiteral("通知不可");
+        QTest::newRow("payphone") << QByteArray("\"\",128,,,,3") << QStringLiteral("公衆電話");
+        QTest::newRow("not available (4)")
+            << QByteArray("\"\",128,\"\",,\"\",4") << QStringLiteral("通知不可");
+    }
+    void callersWithoutNumber()
+    {
+        QFETCH(QByteArray, clip);
+        QFETCH(QString, call);
+        Rig rig;
+        rig.waitForCalls();
+        const QByteArray ring = "\r\nRING\r\n\r\n+CLIP: " + clip + "\r\n";
+        rig.sim.send(ring + ring + ring);
+        QTRY_VERIFY(rig.tell->lineBuffer().isEmpty());
+        QTest::qWait(150);
+        QCOMPARE(rig.calls, QStringList{call});
+    }
+
+    // Noise never invents a call: a flood of rings without caller ID gives none, an unreadable
+    // caller-ID line gives one read-error call per ringing period, and real calls amid the
+    // flood each give one.
+    void ringFloodInventsNoCall()
+    {
+        Rig rig;
+        rig.waitForCalls();
+        QByteArray flood;
+        for (int i = 0; i < 400; ++i)
+            flood += i % 3 ? QByteArray("\r\nRING\r\n") : QByteArray("RI");
+        flood += "\r\n";
+        rig.sim.send(flood);
+        QTRY_VERIFY(rig.tell->lineBuffer().trimmed().isEmpty());
+        QTest::qWait(100);
+        QCOMPARE(rig.calls, QStringList{});
+        rig.sim.send("+CLIP: \"03#?\x01\",129\r\n" + flood + "+CLIP: \"03#?\x01\",129\r\n");
+        rig.sim.send(flood + "+CLIP: \"0311110004\",129\r\n" + flood +
+                     "+CLIP: \"0322220005\",129\r\n" + flood + "+CLIP: \"#\x02\",129\r\n" + flood);
+        QTRY_VERIFY(rig.tell->lineBuffer().trimmed().isEmpty());
+        QTest::qWait(200);
+        QCOMPARE(rig.calls, QStringList({"着信番号読み込みエラー", "0311110004", "0322220005"}));
+    }
+
+    // Only what a phone dials reaches it: a line end would start a command of its own.
+    void dialStringsOnly_data()
+    {
+        QTest::addColumn<QString>("number");
+        QTest::newRow("CR and a command") << QStringLiteral("0311\rAT+CCFC=0,3,\"0900\"");
+        QTest::newRow("LF") << QStringLiteral("0311\n");
+        QTest::newRow("semicolon") << QStringLiteral("0311;ATH");
+        QTest::newRow("hyphen") << QStringLiteral("03-1234");
+        QTest::newRow("empty") << QString();
+    }
+    void dialStringsOnly()
+    {
+        QFETCH(QString, number);
+        Rig rig;
+        rig.connect();
+        QVERIFY_THROWS_EXCEPTION(RibbotaError, rig.tell->SendCall(number));
+        QTest::qWait(200);
+        QVERIFY2(rig.sim.commandsReceived().isEmpty(),
+                 qPrintable(rig.sim.commandsReceived().join(QLatin1Char('|'))));
     }
 
     void dialling()

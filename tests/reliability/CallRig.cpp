@@ -13,18 +13,6 @@
 #include <QFile>
 #include <QTest>
 
-namespace {
-
-class SilentEngine : public SpeechEngine
-{
-public:
-    bool create() override { return true; }
-    void play(const QString&, int) override {}
-    void release() override {}
-};
-
-} // namespace
-
 CallRig::CallRig() = default;
 
 CallRig::~CallRig()

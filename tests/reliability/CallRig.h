@@ -2,6 +2,7 @@
 
 #include "PhoneSimulator.h"
 #include "app/Prompter.h"
+#include "calls/SpeechEngine.h"
 #include "fixtures/TestEnv.h"
 
 #include <QString>
@@ -20,6 +21,15 @@ class TdmCmn;
 class CallRig
 {
 public:
+    // Says nothing, at once.
+    class SilentEngine : public SpeechEngine
+    {
+    public:
+        bool create() override { return true; }
+        void play(const QString&, int) override {}
+        void release() override {}
+    };
+
     struct Options
     {
         QStringList ownNumbers; // one phone per number, on COM1, COM2, ...

@@ -40,6 +40,7 @@ struct Script
     int repeats = 0;   // +CLIP lines repeated within the window
     int noise = 0;     // lines that must be ignored
     int unreadable = 0;
+    int withheld = 0;
 };
 
 QByteArray ringOf(const QString& number)
@@ -57,6 +58,9 @@ Script scriptFor(int phone)
         if (!report.isEmpty())
             s.calls << report;
     };
+    // A ring whose caller-ID line came garbled, before any other call: the read-error call.
+    add(QByteArray("\r\nRING\r\n\r\n+CLIP: \"\x7f#$%&\",129\r\n"), kReadError);
+    ++s.unreadable;
     for (int k = 0; k < kCallsPerPhone; ++k) {
         const QString number =
             QStringLiteral("0%1%2").arg(phone + 1).arg(k, 8, 10, QLatin1Char('0'));
@@ -89,27 +93,28 @@ Script scriptFor(int phone)
             ++s.noise;
         }
         if (k % 50 == 25) {
-            // A line that is neither a ring nor an answer rings nothing; right after a ring it
-            // is that ring's number line come garbled: the read-error call.
+            // A line that is neither a ring nor an answer rings nothing, nor does a torn
+            // caller-ID line, nor a garbled one while the ringing call was reported already.
             add(QByteArray("\x01\x7f noise #$%&\"\r\n"));
             ++s.noise;
-            add(QByteArray("\r\nRING\r\n\r\n+CL\x01P: \x7f#$%&\"\r\n"), kReadError);
-            ++s.unreadable;
+            add(QByteArray("\r\nRING\r\n\r\n+CL\x01P: \x7f#$%&\"\r\n"));
+            add(QByteArray("\r\nRING\r\n\r\n+CLIP: \"\x7f#$%&\",129\r\n"));
+            s.noise += 2;
         }
         if (k % 3 == 0) {
             // The ring goes on after the noise: still the same call.
             add(ring);
             ++s.repeats;
         }
-        // After the call: a presentation line without a number, a withheld caller. Neither
-        // is a call to record.
+        // After the call: a presentation line without a number is none; a caller who sent no
+        // number is a call of its own.
         if (k % 10 == 4) {
             add("\r\n+CLIP: 129\r\n");
             ++s.noise;
         }
         if (k % 10 == 6) {
-            add(ringOf(QString()));
-            ++s.noise;
+            add(ringOf(QString()), QStringLiteral("非通知"));
+            ++s.withheld;
         }
     }
     return s;
@@ -221,13 +226,14 @@ private Q_SLOTS:
 
         TdmCmn& db = rig.db();
         int rows = 0;
-        int rings = 0, repeats = 0, noise = 0, unreadable = 0;
+        int rings = 0, repeats = 0, noise = 0, unreadable = 0, withheld = 0;
         for (int p = 0; p < kPhones; ++p) {
             const Script& s = scripts[static_cast<size_t>(p)];
             rings += s.rings;
             repeats += s.repeats;
             noise += s.noise;
             unreadable += s.unreadable;
+            withheld += s.withheld;
             const FbResult log = db.query(
                 QStringLiteral("select TEL_NO, DT_FROM, TEL_TYPE from LOG where PORT_NO = %1 "
                                "order by LOG_NO")
@@ -267,9 +273,9 @@ private Q_SLOTS:
         QCOMPARE(db.query(QStringLiteral("select count(*) as N from TELS")).toInt(0, "N"),
                  kPhones * kCallsPerPhone + 1);
         const QString opLog = CallRig::opLogText();
-        qInfo("figure: storm phones=%d rings=%d repeats=%d noise=%d unreadable=%d rows=%d "
-              "seconds=%.1f checks=%lld unanswered=%lld",
-              kPhones, rings, repeats, noise, unreadable, rows, elapsed / 1000.0,
+        qInfo("figure: storm phones=%d rings=%d repeats=%d noise=%d unreadable=%d withheld=%d "
+              "rows=%d seconds=%.1f checks=%lld unanswered=%lld",
+              kPhones, rings, repeats, noise, unreadable, withheld, rows, elapsed / 1000.0,
               opLog.count(QStringLiteral("MobileTimerTimer begin")),
               opLog.count(QStringLiteral("not ActiveCheck")));
     }

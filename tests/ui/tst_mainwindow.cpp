@@ -1,6 +1,7 @@
 #include "MainWindowRig.h"
 #include "NamedPhone.h"
 #include "PhoneSimulator.h"
+#include "WindowDriving.h"
 #include "app/Config.h"
 #include "app/Globals.h"
 #include "app/Lifecycle.h"
@@ -13,10 +14,13 @@
 #include "ui/main/TfrmMain.h"
 
 #include <QAction>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QSystemTrayIcon>
 #include <QTabWidget>
 #include <QTimer>
@@ -322,6 +326,57 @@ private Q_SLOTS:
         gExeDir = saved;
         QCOMPARE(p.texts(), QStringList{QStringLiteral("ヘルプファイルが見つかりません。")});
         QCOMPARE(p.shown.first().icon, PromptIcon::Warning);
+    }
+
+    // What keeps calls from being kept as usual is told without stopping anyone: a log that
+    // cannot be written (a mark in the status bar, once, and its end), a call neither the
+    // database nor the journal took (a window of its own that stays, with number and time).
+    void troubleIsToldWithoutABox()
+    {
+        MainWindowRig rig;
+        TfrmMain w(*rig.center, {});
+        w.resize(1024, 600);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QLabel* mark = nullptr;
+        for (QLabel* l : w.statusBar()->findChildren<QLabel*>())
+            if (l->text().isEmpty() && !l->isVisibleTo(&w) && l->styleSheet().contains("b00000"))
+                mark = l;
+        QVERIFY(mark);
+
+        rig.prompter.clear();
+        // The log's place is taken by a folder: the next line cannot be written.
+        QFile::remove(OpLog::currentLogPath());
+        QVERIFY(QDir().mkpath(OpLog::currentLogPath()));
+        writeLogAlways(QStringLiteral("x"));
+        writeLogAlways(QStringLiteral("y"));
+        QTRY_VERIFY(mark->isVisible());
+        QCOMPARE(mark->text(), QStringLiteral("操作ログ書き込み不可"));
+        QVERIFY(w.statusBar()->currentMessage().startsWith(
+            QStringLiteral("操作ログを書き込めません。")));
+        QVERIFY(rig.prompter.shown.isEmpty());
+        shoot(&w, QStringLiteral("main-log-unwritable"));
+        QVERIFY(QDir().rmdir(OpLog::currentLogPath()));
+        writeLogAlways(QStringLiteral("z"));
+        QTRY_VERIFY(!mark->isVisible());
+        QCOMPARE(w.statusBar()->currentMessage(),
+                 QStringLiteral("操作ログの書き込みを再開しました。"));
+
+        const QDateTime when(QDate(2026, 12, 13), QTime(9, 41, 7));
+        Q_EMIT rig.center->callNotKept(QStringLiteral("0312345678"), when,
+                                       QStringLiteral("disk full"));
+        QMessageBox* box = nullptr;
+        QTRY_VERIFY((box = w.findChild<QMessageBox*>(QStringLiteral("callNotKept"))));
+        QVERIFY(box->isVisible());
+        QVERIFY(!box->isModal());
+        QVERIFY(box->text().contains(QStringLiteral("電話番号: 0312345678")));
+        QVERIFY(box->text().contains(QStringLiteral("着信時刻: 2026/12/13 09:41:07")));
+        shoot(box, QStringLiteral("call-not-kept"));
+        // The main window goes on working meanwhile; the window stays until closed.
+        QTest::qWait(100);
+        QVERIFY(box->isVisible());
+        box->button(QMessageBox::Ok)->click();
+        QTRY_VERIFY(!w.findChild<QMessageBox*>(QStringLiteral("callNotKept")));
     }
 
     void detailedLogMenu()

@@ -1,13 +1,20 @@
 // The program as a process: single instance, "/s" forwarding, SIGTERM shutdown, the login at
 // start.
+#include "FbServer.h"
+#include "FreshDatabase.h"
 #include "PhoneSimulator.h"
 #include "app/Lifecycle.h"
+#include "app/Prompter.h"
+#include "data/FbResult.h"
+#include "data/TdmCmn.h"
 #include "devices/MobileNames.h"
 #include "fixtures/TestEnv.h"
 #include "platform/AppPaths.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QtTest>
 #include <csignal>
 
@@ -117,6 +124,94 @@ private Q_SLOTS:
                 log.indexOf(QStringLiteral("TelReceiveProc TelNo=0312345678")));
         first.terminate();
         QVERIFY(first.waitForFinished(30000));
+    }
+
+    // The database server stops answering (SIGSTOP) while calls ring: each call keeps the time
+    // it rang; SIGTERM during the stall ends the program within its limit, and the call it was
+    // writing is written at the next start.
+    void stalledDatabaseServer()
+    {
+        if (const QString why = FbServer::unavailableReason(); !why.isEmpty())
+            QSKIP(qPrintable(why));
+        TestEnv env;
+        FbServer server;
+        QString why = server.start();
+        QVERIFY2(why.isEmpty(), qPrintable(why));
+        const QString file = env.root() + QStringLiteral("/db/RIBBODB.FDB");
+        why = FreshDatabase::make(file);
+        QVERIFY2(why.isEmpty(), qPrintable(why));
+        env.writeIni(QStringLiteral("[RIBBOTA_DB]\nDB_PATH=%1\nDB_PASSWORD=%2\n[MOBILE]\n"
+                                    "PORT_NO_S=\"1\"\nCHECK_INTERVAL=60\n")
+                         .arg(server.remotePath(file), TdmCmn::kPassword));
+        MobileNames::write(QStringLiteral("09012345678"), QStringLiteral("本店"),
+                           QStringLiteral("ほんてん"));
+        PhoneSimulator phone(PhoneSimulator::Options{1, QStringLiteral("09012345678"), true});
+        QVERIFY2(phone.start(&why), qPrintable(why));
+        const auto serverSignal = [&server](int sig) {
+            ::kill(static_cast<pid_t>(server.pid()), sig);
+        };
+        const auto cont = qScopeGuard([&] { serverSignal(SIGCONT); });
+        const auto ring = [&phone](const QString& number) {
+            phone.send("\r\nRING\r\n\r\n+CLIP: \"" + number.toLatin1() + "\",129\r\n");
+            return QDateTime::currentDateTime();
+        };
+
+        QProcess p;
+        start(p, {});
+        QTRY_VERIFY_WITH_TIMEOUT(phone.commandsReceived().contains(QStringLiteral("AT+CLIP=1")),
+                                 30000);
+        QMap<QString, QDateTime> rang;
+        rang.insert(QStringLiteral("0355550000"), ring(QStringLiteral("0355550000")));
+        QTRY_VERIFY_WITH_TIMEOUT(readLog().contains(QStringLiteral("LogNo1=")), 20000);
+
+        serverSignal(SIGSTOP);
+        for (int i = 1; i <= 5; ++i) {
+            const QString number = QStringLiteral("035555000%1").arg(i);
+            rang.insert(number, ring(number));
+            QTest::qWait(700);
+        }
+        QTest::qWait(1500);
+        serverSignal(SIGCONT);
+
+        ScriptedPrompter prompter;
+        PrompterScope scope(&prompter);
+        const auto rows = [&] {
+            TdmCmn db(server.remotePath(file));
+            QMap<QString, QDateTime> out;
+            const FbResult log = db.query(QStringLiteral("select TEL_NO, DT_FROM from LOG"));
+            for (int r = 0; r < log.rowCount(); ++r)
+                out.insert(log.text(r, QStringLiteral("TEL_NO")),
+                           log.dateTime(r, QStringLiteral("DT_FROM")));
+            return out;
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(rows().size(), rang.size(), 30000);
+        const QMap<QString, QDateTime> stored = rows();
+        for (auto it = rang.cbegin(); it != rang.cend(); ++it) {
+            const qint64 off = it.value().secsTo(stored.value(it.key()));
+            QVERIFY2(
+                off >= -1 && off <= 1,
+                qPrintable(QStringLiteral("%1 stored %2 s after it rang").arg(it.key()).arg(off)));
+        }
+
+        // Stalled again, a call is being written when the end is asked for.
+        serverSignal(SIGSTOP);
+        rang.insert(QStringLiteral("0355550009"), ring(QStringLiteral("0355550009")));
+        QTest::qWait(1500);
+        QElapsedTimer ending;
+        ending.start();
+        ::kill(static_cast<pid_t>(p.processId()), SIGTERM);
+        QVERIFY(p.waitForFinished(20000));
+        QVERIFY2(ending.elapsed() < 12000, qPrintable(QString::number(ending.elapsed())));
+        serverSignal(SIGCONT);
+
+        // The next start writes it, with the time it rang.
+        QProcess again;
+        start(again, {});
+        QTRY_COMPARE_WITH_TIMEOUT(rows().size(), rang.size(), 30000);
+        QVERIFY(qAbs(rang.value(QStringLiteral("0355550009"))
+                         .secsTo(rows().value(QStringLiteral("0355550009")))) <= 1);
+        again.terminate();
+        QVERIFY(again.waitForFinished(30000));
     }
 
     // A restart's hand-over is removed even when no login reads it.

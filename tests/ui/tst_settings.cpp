@@ -315,7 +315,7 @@ private slots:
         if (saved) {
             QCOMPARE(gConfig.kanaType, readIni(QStringLiteral("COMMON/KANA_TYPE")).toInt());
             QCOMPARE(gConfig.custDbLink, readIni(QStringLiteral("LINK/CUST_DB_LINK")) == "1");
-            QCOMPARE(rig.main.db->custDbLink().isOpen(), gConfig.custDbLink);
+            QCOMPARE(rig.main.db->custDbOpen(), gConfig.custDbLink);
             QCOMPARE(rig.main.center->speaker().speechEngineCreated(), gConfig.speakEnabled);
         }
     }

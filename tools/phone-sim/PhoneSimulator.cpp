@@ -302,6 +302,8 @@ void PhoneSimulator::run()
             QByteArray clip;
             if (number == QLatin1String("-"))
                 clip = "\"\",128";
+            else if (number.startsWith(QLatin1Char('-')))
+                clip = "\"\",128,,,," + number.mid(1).toLatin1(); // "-2": the reason given
             else
                 clip = "\"" + number.toLatin1() + "\"," +
                        (number.startsWith(QLatin1Char('+')) ? "145" : "129");

@@ -46,7 +46,9 @@ public:
     QString devicePath() const;
     bool isPlugged() const;
 
-    // Rings count times, intervalMs apart, starting now. Number "-" is a withheld caller.
+    // Rings count times, intervalMs apart, starting now. Number "-" is a withheld caller, "-N" a
+    // caller without a number for reason N (the CLI validity: 1 withheld, 2 not available, 3
+    // payphone).
     void ring(const QString& number, int count = 3, int intervalMs = 3000);
     // Sends text as one line ended by CR LF.
     void say(const QString& text);

@@ -26,6 +26,7 @@
 #include "ui/main/LogGridModel.h"
 #include "ui/main/PageTabBar.h"
 #include "ui/main/TfrmMemo.h"
+#include "ui/main/TroubleNotices.h"
 #include "ui/output/OutputButtons.h"
 #include "ui/output/TfrmExport.h"
 #include "ui/phonebook/PhoneBookLauncher.h"
@@ -552,6 +553,7 @@ void TfrmMain::FormCreate(const QStringList& args)
     btnCall->setToolTip(QStringLiteral("携帯電話から電話をかけます。"));
     btnPort->setToolTip(QStringLiteral("携帯電話と通信するポートの設定を行います。"));
     connectCallCenter();
+    m_notices = new TroubleNotices(this, m_center, [this] { return m_tray; });
     // 17. The configured phones; with none, offer the port settings.
     step(17, [this] {
         if (m_center.supervisor().startUpPhones())

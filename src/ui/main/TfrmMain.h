@@ -18,6 +18,7 @@ class MasterMenu;
 class PageTabBar;
 class PhoneBookLauncher;
 class TfrmMemo;
+class TroubleNotices;
 class TfrmSetTelPort;
 class QAction;
 class QButtonGroup;
@@ -229,6 +230,7 @@ private:
     int m_lastSysCommand = 0;
     int m_minTrackWidth = kDesignWidth;
     QSystemTrayIcon* m_tray = nullptr;
+    TroubleNotices* m_notices = nullptr;
     DesktopNotifier* m_notifier = nullptr;
     CallCenter& m_center;
     LogGridModel* m_logModel = nullptr;
