@@ -123,6 +123,9 @@ public:
     };
     // Takes up to size received bytes at once (no waiting), in pieces as they came.
     QList<Received> ReceiveTimed(int size);
+    // While an event's handler runs, input is read on up to this many bytes in all (beyond
+    // BufLenReceive), so that it keeps the time it came.
+    static constexpr int kReadAheadLimit = 64 * 1024;
     // Discards queued and in-flight output; returns when nothing is pending.
     void PurgeSend();
     // Discards the received input.
@@ -179,7 +182,6 @@ private:
     int readAheadRoom() const;
     void appendInput(const QByteArray& data);
     void clearInputLocked();
-    static constexpr int kReadAheadLimit = 64 * 1024;
 
     bool setModemLine(int line, bool on);
     void purgeOutput();

@@ -327,26 +327,32 @@ private Q_SLOTS:
         c.setPortNo(4);
         QByteArray got;
         QList<int> sizes;
+        QList<QDateTime> times;
         int countInsideHandler = -1;
         c.OnReceive = [&](TCommX* sender, int n) {
             QCOMPARE(sender, &c);
             sizes << n;
             if (sizes.size() == 1) {
-                // The receiver waits for this handler: what the device sends now is not
-                // taken in before the handler returns.
+                // The main thread is held up in this handler: what the device sends now is
+                // read all the same, with the time it came, and gets an event of its own.
+                QThread::msleep(60);
                 line.write("B");
                 QThread::msleep(100);
                 countInsideHandler = c.ReceiveCount();
             }
-            QByteArray buf(n, '\0');
-            QCOMPARE(c.ReceiveData(buf.data(), n), n);
-            got += buf;
+            for (const TCommX::Received& piece : c.ReceiveTimed(n)) {
+                got += piece.bytes;
+                times << piece.at;
+            }
         };
         c.Open();
         line.write("hello");
         QTRY_COMPARE(got, QByteArray("helloB"));
-        QCOMPARE(countInsideHandler, 5);
-        QCOMPARE(sizes.first(), 5);
+        QCOMPARE(countInsideHandler, 6);
+        QCOMPARE(sizes, QList<int>({5, 1}));
+        QCOMPARE(times.size(), 2);
+        QVERIFY2(times[0].msecsTo(times[1]) >= 40,
+                 qPrintable(QString::number(times[0].msecsTo(times[1]))));
         QCOMPARE(c.ReceiveCount(), 0);
     }
 

@@ -235,7 +235,9 @@ private Q_SLOTS:
         QSignalSpy incoming(&sup, &MobileSupervisor::incomingCall);
         sim->ring(QStringLiteral("0312345678"), 1);
         QTRY_COMPARE(incoming.count(), 1);
-        QCOMPARE(incoming[0], QVariantList({"0312345678", "", 5678, "ほんてん"}));
+        QCOMPARE(incoming[0].mid(0, 4), QVariantList({"0312345678", "", 5678, "ほんてん"}));
+        // The time the phone reported it.
+        QVERIFY(qAbs(incoming[0][4].toDateTime().secsTo(QDateTime::currentDateTime())) <= 10);
         QCOMPARE(called[0], QVariantList({"09011115678", "本店"}));
     }
 

@@ -224,9 +224,11 @@ private Q_SLOTS:
                                            "longest %2 ms")
                                 .arg(watch.gapsOver(100))
                                 .arg(watch.worstGapMs())));
-        // Bounded: the line buffer and the port's input keep their limits.
+        // Bounded: the line buffer and the port's input (read on while the main thread is busy)
+        // keep their limits.
         QVERIFY(lineBufferMax <= TTellAccess::kLineBufferLimit);
-        QVERIFY(inputMax <= sup.phone(0)->comm().BufLenReceive());
+        QVERIFY(inputMax <=
+                std::max(sup.phone(0)->comm().BufLenReceive(), TCommX::kReadAheadLimit));
 #if !defined(__SANITIZE_ADDRESS__)
         // (The address sanitizer keeps freed memory in quarantine: no figure to judge there.)
         QVERIFY2(rssAfter - rssBefore < 16 * 1024,
