@@ -17,6 +17,7 @@ class LogGridModel;
 class MasterMenu;
 class PageTabBar;
 class PhoneBookLauncher;
+class SearchIndex;
 class TfrmMemo;
 class TfrmSetTelPort;
 class QAction;
@@ -130,6 +131,7 @@ public:
     LogGridModel* logModel() const { return m_logModel; }
     TfrmMemo* memoWindow() const { return m_memo; }
     CustPages* custPages() const { return m_custPages; }
+    SearchIndex* searchIndex() const { return m_searchIndex.get(); }
     PhoneBookLauncher* phoneBook() const { return m_phoneBook; }
     TfrmSetTelPort* portWindow() const { return m_setTelPort; }
     MasterMenu* masterMenu() const { return m_masterMenu; }
@@ -207,6 +209,8 @@ private:
     void explainNoTray();
     DesktopNotifier* desktopNotifier();
     void skipStep(int step, const char* what);
+    // Reads the search index; without it the search windows run their statements.
+    void loadSearchIndex();
     void abortStartup();
     void setCloseButtons(const QString& caption, const QString& hint, bool withMenu);
     void connectCallCenter();
@@ -243,5 +247,6 @@ private:
     int m_blinkStep = 0;
     QTimer* m_titleBlinkTimer = nullptr;
     int m_titleBlinkStep = 0;
+    std::unique_ptr<SearchIndex> m_searchIndex;
     Lifecycle::RunOnce m_shutdown;
 };
