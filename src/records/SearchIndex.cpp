@@ -15,7 +15,7 @@ namespace {
 
 // Rows read per statement while loading, so that the rows in transit stay small.
 constexpr int kChunk = 5000;
-// CUST_NO values up to this are found through a table; beyond it by walking the rows.
+// CUST_NO values from 0 up to this are found through a table, others through a hash.
 constexpr int kDirectCustNo = 16 * 1024 * 1024;
 
 QHash<const TdmCmn*, SearchIndex*>& registry()
@@ -149,6 +149,7 @@ void SearchIndex::clearAll()
     m_pool.clear();
     m_customers.clear();
     m_customerAt.clear();
+    m_customerAtFar.clear();
     m_tels.clear();
     m_accepts.clear();
     m_loaded = false;
@@ -310,6 +311,7 @@ void SearchIndex::readAccepts(const QString& where)
         a.custNo = c.isNull() ? -1 : c.toInt();
         const QDateTime when = r.value(i, dt).toDateTime();
         a.when = when.isValid() ? when.toMSecsSinceEpoch() : 0;
+        a.shownWhen = when;
         a.typeId = m_pool.add(r.value(i, type).toString());
         a.resultId = m_pool.add(r.value(i, result).toString());
         a.userId = m_pool.add(r.value(i, user).toString());
@@ -326,11 +328,12 @@ void SearchIndex::readAccepts(const QString& where)
 void SearchIndex::readMasters()
 {
     // Names of types, results and staff, deleted ones too (the lists join without the filter).
-    const auto names = [this](const QString& sql, QHash<QString, QString>& out) {
+    const auto names = [this](const QString& sql, QHash<std::uint32_t, QString>& out) {
         out.clear();
         const FbResult r = m_db.query(sql);
         for (int i = 0; i < r.rowCount(); ++i)
-            out.insert(r.text(i, QStringLiteral("ID")), r.text(i, QStringLiteral("NAME")));
+            out.insert(m_pool.add(r.text(i, QStringLiteral("ID"))),
+                       r.text(i, QStringLiteral("NAME")));
     };
     names(QStringLiteral("select TYPE_ID as ID, TYPE_NAME as NAME from ACCEPT_TYPE"), m_typeNames);
     names(QStringLiteral("select RESULT_ID as ID, RESULT_NAME as NAME from ACCEPT_RESULT"),
@@ -352,14 +355,9 @@ void SearchIndex::dropMissing()
             live.insert(r.value(i, 0).toInt());
         std::erase_if(m_customers, [&](const Customer& c) { return !live.contains(c.custNo); });
         m_customerAt.clear();
-        for (std::size_t i = 0; i < m_customers.size(); ++i) {
-            const int no = m_customers[i].custNo;
-            if (no >= 0 && no < kDirectCustNo) {
-                if (static_cast<std::size_t>(no) >= m_customerAt.size())
-                    m_customerAt.resize(static_cast<std::size_t>(no) + 1, -1);
-                m_customerAt[static_cast<std::size_t>(no)] = static_cast<std::int32_t>(i);
-            }
-        }
+        m_customerAtFar.clear();
+        for (std::size_t i = 0; i < m_customers.size(); ++i)
+            placeCustomer(i);
     }
     if (count(QStringLiteral("TELS")) != static_cast<int>(m_tels.size())) {
         const FbResult r = m_db.query(QStringLiteral("select TEL_NO from TELS"));
@@ -381,33 +379,37 @@ void SearchIndex::dropMissing()
 
 const SearchIndex::Customer* SearchIndex::customerByNo(int custNo) const
 {
+    std::int32_t at = -1;
     if (custNo >= 0 && custNo < kDirectCustNo) {
-        if (static_cast<std::size_t>(custNo) >= m_customerAt.size())
-            return nullptr;
-        const std::int32_t at = m_customerAt[static_cast<std::size_t>(custNo)];
-        return at >= 0 ? &m_customers[static_cast<std::size_t>(at)] : nullptr;
+        if (static_cast<std::size_t>(custNo) < m_customerAt.size())
+            at = m_customerAt[static_cast<std::size_t>(custNo)];
+    } else {
+        at = m_customerAtFar.value(custNo, -1);
     }
-    for (const Customer& c : m_customers) {
-        if (c.custNo == custNo)
-            return &c;
+    return at >= 0 ? &m_customers[static_cast<std::size_t>(at)] : nullptr;
+}
+
+void SearchIndex::placeCustomer(std::size_t position)
+{
+    const int no = m_customers[position].custNo;
+    const auto at = static_cast<std::int32_t>(position);
+    if (no >= 0 && no < kDirectCustNo) {
+        if (static_cast<std::size_t>(no) >= m_customerAt.size())
+            m_customerAt.resize(static_cast<std::size_t>(no) + 1, -1);
+        m_customerAt[static_cast<std::size_t>(no)] = at;
+    } else {
+        m_customerAtFar.insert(no, at);
     }
-    return nullptr;
 }
 
 void SearchIndex::putCustomer(const Customer& c)
 {
-    const bool direct = c.custNo >= 0 && c.custNo < kDirectCustNo;
     if (const Customer* old = customerByNo(c.custNo)) {
-        *const_cast<Customer*>(old) = c;
+        m_customers[static_cast<std::size_t>(old - m_customers.data())] = c;
         return;
     }
     m_customers.push_back(c);
-    if (direct) {
-        if (static_cast<std::size_t>(c.custNo) >= m_customerAt.size())
-            m_customerAt.resize(static_cast<std::size_t>(c.custNo) + 1, -1);
-        m_customerAt[static_cast<std::size_t>(c.custNo)] =
-            static_cast<std::int32_t>(m_customers.size() - 1);
-    }
+    placeCustomer(m_customers.size() - 1);
 }
 
 void SearchIndex::putTels(const Tels& t)
@@ -566,12 +568,12 @@ QList<AcceptRecord::ListRow> SearchIndex::accepts(const AcceptRecord::SearchFilt
     for (const Accept* a : found) {
         const Customer* c = customerByNo(a->custNo);
         AcceptRecord::ListRow row;
-        row.when = QDateTime::fromMSecsSinceEpoch(a->when);
+        row.when = a->shownWhen;
         row.custName = m_pool.at(c->shown[CustName]).toString();
         row.title = m_pool.at(a->title).toString();
-        row.type = m_typeNames.value(m_pool.at(a->typeId).toString());
-        row.result = m_resultNames.value(m_pool.at(a->resultId).toString());
-        row.staff = m_userNames.value(m_pool.at(a->userId).toString());
+        row.type = m_typeNames.value(a->typeId);
+        row.result = m_resultNames.value(a->resultId);
+        row.staff = m_userNames.value(a->userId);
         row.actNo = a->actNo;
         row.custNo = a->custNo;
         row.custTelNon = m_pool.at(c->shown[CustTel]).toString();

@@ -2,6 +2,7 @@
 
 #include "records/AcceptRecord.h"
 
+#include <QDateTime>
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -138,7 +139,8 @@ private:
     {
         int actNo = 0;
         int custNo = 0;
-        qint64 when = 0; // ms since the epoch
+        qint64 when = 0;     // ms since the epoch, for the period and the order
+        QDateTime shownWhen; // as read: making a local time again costs more than the search
         std::uint32_t typeId = 0, resultId = 0, userId = 0;
         std::uint32_t title = 0, content = 0;
         std::uint32_t titleFolded = 0, contentFolded = 0;
@@ -154,6 +156,7 @@ private:
     void readMasters();
     void dropMissing();
     void putCustomer(const Customer& c);
+    void placeCustomer(std::size_t position);
     void putTels(const Tels& t);
     void putAccept(const Accept& a);
     const Customer* customerByNo(int custNo) const;
@@ -167,8 +170,10 @@ private:
     QString m_mark; // the oldest transaction whose rows may not have been read yet
     TextPool m_pool;
     std::vector<Customer> m_customers;
-    std::vector<std::int32_t> m_customerAt; // CUST_NO -> position, -1 none
+    std::vector<std::int32_t> m_customerAt;   // CUST_NO -> position, -1 none
+    QHash<int, std::int32_t> m_customerAtFar; // negative and very large CUST_NO
     std::vector<Tels> m_tels;
     std::vector<Accept> m_accepts;
-    QHash<QString, QString> m_typeNames, m_resultNames, m_userNames;
+    // Names of reception types, results and staff by the text number of their ID.
+    QHash<std::uint32_t, QString> m_typeNames, m_resultNames, m_userNames;
 };
