@@ -4,6 +4,7 @@
 // and without it (the statements on the database); Enter in the search box searches.
 
 #include "DataSandbox.h"
+#include "MainWindowRig.h"
 #include "WindowDriving.h"
 #include "app/Config.h"
 #include "data/TdmCmn.h"
@@ -13,6 +14,7 @@
 #include "ui/accept/AcceptListModel.h"
 #include "ui/accept/TfrmActSearch.h"
 #include "ui/common/CheckedDateEdit.h"
+#include "ui/main/TfrmMain.h"
 #include "ui/phonebook/TfrmSearch.h"
 
 #include <QCheckBox>
@@ -64,6 +66,7 @@ private Q_SLOTS:
     void enterSearches();
     void receptionWhileTyping_data();
     void receptionWhileTyping();
+    void mainWindowFollowsOtherWorkstation();
 
 private:
     std::unique_ptr<DataSandbox> m_box;
@@ -233,6 +236,39 @@ void TstSearchWindows::receptionWhileTyping()
     QCOMPARE(AcceptRecord::readHistory(), QStringList{typed});
     QCOMPARE(titles(s), found);
     QVERIFY(s.cbxSearch->hasFocus());
+}
+
+// The main window reads the index at its start; a customer another workstation saves is
+// found after its change message (the refresh request it turns into), not before.
+void TstSearchWindows::mainWindowFollowsOtherWorkstation()
+{
+    // The main window's own world instead of the case's.
+    m_db.reset();
+    m_box.reset();
+    MainWindowRig rig;
+    TfrmMain w(*rig.center, {});
+    QTRY_VERIFY(w.searchIndex() && w.searchIndex()->loaded());
+
+    TdmCmn other(rig.db->databaseName());
+    TCust c;
+    c.CUST_TEL = c.CUST_TEL_NON = QStringLiteral("0721110009");
+    c.CUST_NAME = QStringLiteral("山本工務店");
+    c.CUST_KANA = QStringLiteral("ヤマモトコウムテン");
+    c.SEX = -1;
+    other.InsertCustData(c);
+    const auto search = [&rig] {
+        TfrmSearch s(SearchDefinition::kCustomers, *rig.db);
+        s.show();
+        s.cbxItem->setCurrentIndex(2); // the reading
+        type(s.edtVal, QStringLiteral("やまもと"));
+        const QTimer* typing = s.findChild<QTimer*>();
+        if (!QTest::qWaitFor([typing] { return !typing->isActive(); }))
+            return QStringList{QStringLiteral("(the search did not run)")};
+        return column(s, 1);
+    };
+    QCOMPARE(search(), QStringList{});
+    Q_EMIT rig.center->refreshRequested(TUpTable::of({1}));
+    QCOMPARE(search(), QStringList{QStringLiteral("山本工務店")});
 }
 
 QTEST_MAIN(TstSearchWindows)
