@@ -276,6 +276,12 @@ void SearchIndex::readTels(const QString& where)
     int at[PhoneBookItems];
     for (int f = 0; f < PhoneBookItems; ++f)
         at[f] = r.columnIndex(QLatin1String(kTelsFields[f]));
+    // Rows written since the index was read replace the entry of the same number.
+    QHash<std::uint32_t, std::size_t> held;
+    if (m_loaded && r.rowCount() > 0) {
+        for (std::size_t i = 0; i < m_tels.size(); ++i)
+            held.insert(m_tels[i].shown[TelNo], i);
+    }
     for (int i = 0; i < r.rowCount(); ++i) {
         Tels t;
         for (int f = 0; f < PhoneBookItems; ++f) {
@@ -283,7 +289,12 @@ void SearchIndex::readTels(const QString& where)
             t.shown[f] = m_pool.add(text);
             t.folded[f] = m_pool.add(foldItem(f == TelNo || f == TelCustTelNon, text));
         }
-        putTels(t);
+        if (const auto old = held.constFind(t.shown[TelNo]); old != held.cend()) {
+            m_tels[*old] = t;
+        } else {
+            held.insert(t.shown[TelNo], m_tels.size());
+            m_tels.push_back(t);
+        }
     }
 }
 
@@ -304,6 +315,12 @@ void SearchIndex::readAccepts(const QString& where)
     const int user = r.columnIndex(QStringLiteral("USERID"));
     const int title = r.columnIndex(QStringLiteral("TITLE"));
     const int content = r.columnIndex(QStringLiteral("CONTENT"));
+    // Records written since the index was read replace the one of the same number.
+    QHash<int, std::size_t> held;
+    if (m_loaded && r.rowCount() > 0) {
+        for (std::size_t i = 0; i < m_accepts.size(); ++i)
+            held.insert(m_accepts[i].actNo, i);
+    }
     for (int i = 0; i < r.rowCount(); ++i) {
         Accept a;
         a.actNo = r.value(i, no).toInt();
@@ -321,7 +338,12 @@ void SearchIndex::readAccepts(const QString& where)
         a.content = m_pool.add(text);
         a.titleFolded = m_pool.add(SearchFold::text(t));
         a.contentFolded = m_pool.add(SearchFold::text(text));
-        putAccept(a);
+        if (const auto old = held.constFind(a.actNo); old != held.cend()) {
+            m_accepts[*old] = a;
+        } else {
+            held.insert(a.actNo, m_accepts.size());
+            m_accepts.push_back(a);
+        }
     }
 }
 
@@ -410,32 +432,6 @@ void SearchIndex::putCustomer(const Customer& c)
     }
     m_customers.push_back(c);
     placeCustomer(m_customers.size() - 1);
-}
-
-void SearchIndex::putTels(const Tels& t)
-{
-    if (m_loaded) { // a row written since: replace the one of the same number
-        for (Tels& old : m_tels) {
-            if (old.shown[TelNo] == t.shown[TelNo]) {
-                old = t;
-                return;
-            }
-        }
-    }
-    m_tels.push_back(t);
-}
-
-void SearchIndex::putAccept(const Accept& a)
-{
-    if (m_loaded) {
-        for (Accept& old : m_accepts) {
-            if (old.actNo == a.actNo) {
-                old = a;
-                return;
-            }
-        }
-    }
-    m_accepts.push_back(a);
 }
 
 std::vector<std::uint32_t> SearchIndex::matchingCustomers(int item, const QString& typed,

@@ -157,8 +157,6 @@ private:
     void dropMissing();
     void putCustomer(const Customer& c);
     void placeCustomer(std::size_t position);
-    void putTels(const Tels& t);
-    void putAccept(const Accept& a);
     const Customer* customerByNo(int custNo) const;
     std::vector<std::uint32_t> matchingCustomers(int item, const QString& typed, bool partial);
     QString oldestActiveMark();

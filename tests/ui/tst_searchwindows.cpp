@@ -168,6 +168,7 @@ void TstSearchWindows::resultsWhileTyping()
     type(s.edtVal, typed);
     QTRY_COMPARE(column(s, shown), found);
     QVERIFY(s.edtVal->hasFocus());
+    shoot(&s, QStringLiteral("search-typing-%1").arg(QTest::currentDataTag()).replace(u' ', u'_'));
 }
 
 void TstSearchWindows::enterSearches_data()
@@ -229,6 +230,8 @@ void TstSearchWindows::receptionWhileTyping()
     QCOMPARE(s.model()->rowCount(), 0);
     type(s.cbxSearch, typed);
     QTRY_COMPARE(titles(s), found);
+    shoot(&s,
+          QStringLiteral("actsearch-typing-%1").arg(QTest::currentDataTag()).replace(u' ', u'_'));
     // Typing keeps no history; Enter searches and keeps the text.
     QVERIFY(AcceptRecord::readHistory().isEmpty());
     s.cbxSearch->setFocus();
