@@ -3,6 +3,8 @@
 #include "data/PhoneNumberFold.h"
 #include "records/KanaForms.h"
 
+#include <algorithm>
+
 namespace {
 
 // The forms typed for the long-vowel mark: the mark itself (full and half width), the
@@ -29,8 +31,17 @@ bool isLongVowelForm(char16_t c)
 
 bool needsKanaForms(char16_t c)
 {
-    // Hiragana, katakana, half-width katakana and the sound marks.
-    return (c >= 0x3041 && c <= 0x30FF) || (c >= 0xFF61 && c <= 0xFF9F);
+    // Katakana and half-width katakana (hiragana is the folded form already).
+    return (c >= 0x30A1 && c <= 0x30FF) || (c >= 0xFF61 && c <= 0xFF9F);
+}
+
+// Characters folding leaves as they are: ASCII other than capitals and "-", hiragana
+// (without the sound marks written apart) and the common ideographs.
+bool keptAsIs(char16_t c)
+{
+    if (c < 0x80)
+        return !(c >= u'A' && c <= u'Z') && c != u'-';
+    return (c >= 0x3041 && c <= 0x3096) || (c >= 0x4E00 && c <= 0x9FFF);
 }
 
 } // namespace
@@ -39,6 +50,9 @@ namespace SearchFold {
 
 QString text(const QString& value)
 {
+    // Most names, addresses and contents need nothing: no copy then.
+    if (std::all_of(value.cbegin(), value.cend(), [](QChar c) { return keptAsIs(c.unicode()); }))
+        return value;
     QString out;
     out.reserve(value.size());
     bool kana = false;

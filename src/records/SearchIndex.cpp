@@ -14,7 +14,7 @@
 namespace {
 
 // Rows read per statement while loading, so that the rows in transit stay small.
-constexpr int kChunk = 5000;
+constexpr int kChunk = 2000;
 // CUST_NO values from 0 up to this are found through a table, others through a hash.
 constexpr int kDirectCustNo = 16 * 1024 * 1024;
 
@@ -153,6 +153,7 @@ void SearchIndex::clearAll()
     m_tels.clear();
     m_accepts.clear();
     m_loaded = false;
+    m_phase = Phase::Idle;
 }
 
 QString SearchIndex::oldestActiveMark()
@@ -164,41 +165,64 @@ QString SearchIndex::oldestActiveMark()
 
 void SearchIndex::load()
 {
-    writeLog(QStringLiteral("SearchIndex.load begin"));
-    QElapsedTimer clock;
-    clock.start();
-    clearAll();
-    m_seenWrites = m_db.writeCount();
-    m_mark = oldestActiveMark();
-    m_stale = false;
-    // By key, a chunk at a time.
-    for (int after = -2147483647;;) {
+    while (!loadSome()) {
+    }
+}
+
+bool SearchIndex::loadSome()
+{
+    if (m_loaded)
+        return true;
+    if (m_phase == Phase::Idle) {
+        writeLog(QStringLiteral("SearchIndex.load begin"));
+        clearAll();
+        m_loadClock.start();
+        // Rows written from here on are read again by the first catch-up.
+        m_seenWrites = m_db.writeCount();
+        m_mark = oldestActiveMark();
+        m_stale = false;
+        m_phase = Phase::Customers;
+        m_after.clear();
+    }
+    // One chunk by key; a chunk shorter than kChunk was the last of its table.
+    switch (m_phase) {
+    case Phase::Customers: {
         const std::size_t before = m_customers.size();
-        readCustomers(QStringLiteral("CUST_NO > %1 order by CUST_NO").arg(after));
-        if (m_customers.size() == before)
-            break;
-        after = m_customers.back().custNo;
-        if (m_customers.size() - before < static_cast<std::size_t>(kChunk))
-            break;
+        readCustomers(QStringLiteral("CUST_NO > %1 order by CUST_NO")
+                          .arg(m_after.isEmpty() ? QStringLiteral("-2147483647") : m_after));
+        if (m_customers.size() - before < static_cast<std::size_t>(kChunk)) {
+            m_phase = Phase::Tels;
+            m_after.clear();
+        } else {
+            m_after = QString::number(m_customers.back().custNo);
+        }
+        return false;
     }
-    for (QString after;;) {
+    case Phase::Tels: {
         const std::size_t before = m_tels.size();
-        readTels(QStringLiteral("TEL_NO > ") + QuoteSql(after) +
+        readTels(QStringLiteral("TEL_NO > ") + QuoteSql(m_after) +
                  QStringLiteral(" order by TEL_NO"));
-        if (m_tels.size() == before)
-            break;
-        after = m_pool.at(m_tels.back().shown[TelNo]).toString();
-        if (m_tels.size() - before < static_cast<std::size_t>(kChunk))
-            break;
+        if (m_tels.size() - before < static_cast<std::size_t>(kChunk)) {
+            m_phase = Phase::Accepts;
+            m_after.clear();
+        } else {
+            m_after = m_pool.at(m_tels.back().shown[TelNo]).toString();
+        }
+        return false;
     }
-    for (int after = -2147483647;;) {
+    case Phase::Accepts: {
         const std::size_t before = m_accepts.size();
-        readAccepts(QStringLiteral("a.ACT_NO > %1 order by a.ACT_NO").arg(after));
-        if (m_accepts.size() == before)
-            break;
-        after = m_accepts.back().actNo;
+        readAccepts(QStringLiteral("a.ACT_NO > %1 order by a.ACT_NO")
+                        .arg(m_after.isEmpty() ? QStringLiteral("-2147483647") : m_after));
         if (m_accepts.size() - before < static_cast<std::size_t>(kChunk))
-            break;
+            m_phase = Phase::Finish;
+        else
+            m_after = QString::number(m_accepts.back().actNo);
+        return false;
+    }
+    case Phase::Finish:
+    case Phase::Idle:
+        break;
     }
     readMasters();
     m_pool.shrink();
@@ -208,11 +232,13 @@ void SearchIndex::load()
     // The rows in transit were many small blocks; give their memory back.
     malloc_trim(0);
     m_loaded = true;
+    m_phase = Phase::Idle;
     writeLog(QStringLiteral("SearchIndex.load end customers=%1 tels=%2 accepts=%3 ms=%4")
                  .arg(m_customers.size())
                  .arg(m_tels.size())
                  .arg(m_accepts.size())
-                 .arg(clock.elapsed()));
+                 .arg(m_loadClock.elapsed()));
+    return true;
 }
 
 void SearchIndex::catchUp()

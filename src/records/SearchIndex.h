@@ -3,6 +3,7 @@
 #include "records/AcceptRecord.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -41,6 +42,11 @@ public:
 
     // Reads every row anew. Throws the database's failure.
     void load();
+    // Reads the next part of the rows (one statement of a few thousand rows), so that the
+    // event loop runs between the parts; true once everything is read. A failure throws; the
+    // next call goes on where it stopped.
+    bool loadSome();
+    // Whether the index can answer (windows run their statements until it can).
     bool loaded() const { return m_loaded; }
     // The data may have changed: the next search catches up first.
     void markStale() { m_stale = true; }
@@ -161,8 +167,20 @@ private:
     std::vector<std::uint32_t> matchingCustomers(int item, const QString& typed, bool partial);
     QString oldestActiveMark();
 
+    enum class Phase
+    {
+        Idle,
+        Customers,
+        Tels,
+        Accepts,
+        Finish
+    };
+
     TdmCmn& m_db;
     bool m_loaded = false;
+    Phase m_phase = Phase::Idle;
+    QString m_after; // the last key read in this phase
+    QElapsedTimer m_loadClock;
     bool m_stale = false;
     quint64 m_seenWrites = 0;
     QString m_mark; // the oldest transaction whose rows may not have been read yet

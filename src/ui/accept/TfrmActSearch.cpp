@@ -193,7 +193,8 @@ void TfrmActSearch::resetFields()
 
 void TfrmActSearch::typed()
 {
-    m_typing->start(SearchIndex::of(m_db) ? kIndexPause : kStatementPause);
+    const SearchIndex* index = SearchIndex::of(m_db);
+    m_typing->start(index && index->loaded() ? kIndexPause : kStatementPause);
 }
 
 void TfrmActSearch::setCustomer(int custNo, const QString& name)
@@ -249,8 +250,9 @@ void TfrmActSearch::runSearch(bool fromButton)
             cbxSearch->setEditText(f.text);
         }
     }
+    // Until the index has been read, the statement answers.
     SearchIndex* index = SearchIndex::of(m_db);
-    m_model->setRows(index ? index->accepts(f) : AcceptRecord::search(m_db, f));
+    m_model->setRows(index && index->loaded() ? index->accepts(f) : AcceptRecord::search(m_db, f));
 }
 
 void TfrmActSearch::btnCustClick()

@@ -596,21 +596,31 @@ void TfrmMain::FormCreate(const QStringList& args)
     btnRecorderSet->setVisible(!gConfig.clientRole);
     // 25. Call log of today.
     step(25, [this] { DateTimePicker1Change(); });
-    // 26. The search index of the search windows, read once the window is up.
+    // 26. The search index of the search windows, read part by part once the window is up,
+    // with the events (a call above all) running between the parts.
     m_searchIndex = std::make_unique<SearchIndex>(m_center.db());
-    QTimer::singleShot(0, this, [this] { loadSearchIndex(); });
+    auto* reading = new QTimer(this);
+    reading->setInterval(0);
+    connect(reading, &QTimer::timeout, this, [this, reading] {
+        if (loadSearchIndex()) {
+            reading->stop();
+            reading->deleteLater();
+        }
+    });
+    reading->start();
 }
 
-void TfrmMain::loadSearchIndex()
+bool TfrmMain::loadSearchIndex()
 {
-    if (!m_searchIndex || m_searchIndex->loaded())
-        return;
+    if (!m_searchIndex)
+        return true;
     try {
-        m_searchIndex->load();
+        return m_searchIndex->loadSome();
     } catch (const std::exception& e) {
         // Without it the search windows run their statements on the database.
         writeLogAlways(QStringLiteral("SearchIndex.load failed: ") + QString::fromUtf8(e.what()));
         m_searchIndex.reset();
+        return true;
     }
 }
 

@@ -209,8 +209,9 @@ private:
     void explainNoTray();
     DesktopNotifier* desktopNotifier();
     void skipStep(int step, const char* what);
-    // Reads the search index; without it the search windows run their statements.
-    void loadSearchIndex();
+    // Reads the next part of the search index; true when it is done (or failed: without it the
+    // search windows run their statements).
+    bool loadSearchIndex();
     void abortStartup();
     void setCloseButtons(const QString& caption, const QString& hint, bool withMenu);
     void connectCallCenter();

@@ -155,7 +155,9 @@ SearchIndex* TfrmSearch::index() const
     if (!m_db ||
         (m_def.mode != SearchDefinition::kPhoneBook && m_def.mode != SearchDefinition::kCustomers))
         return nullptr;
-    return SearchIndex::of(*m_db);
+    // Until it has been read, the statements answer.
+    SearchIndex* index = SearchIndex::of(*m_db);
+    return index && index->loaded() ? index : nullptr;
 }
 
 void TfrmSearch::restore()
