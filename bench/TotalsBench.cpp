@@ -34,8 +34,9 @@ double statsMs(const QString& output)
 
 } // namespace
 
-void runTotalsBench(const QString& dbPath, int rounds)
+int runTotalsBench(const QString& dbPath, int rounds)
 {
+    int status = 0;
     QTextStream out(stdout);
     detailedLogging = false;
     ScriptedPrompter quiet;
@@ -111,5 +112,15 @@ void runTotalsBench(const QString& dbPath, int rounds)
                    .arg(rows)
                    .arg(isqlRows)
             << Qt::endl;
+        if (rows == 0 || isqlRows.toInt() == 0) {
+            out << "エラー: 集計した行がありません (本プログラム " << rows << " 行, isql-fb "
+                << (isqlRows.isEmpty() ? QStringLiteral("0") : isqlRows)
+                << " 行)。この計測は何も測っていません。" << Qt::endl;
+            status = 1;
+        } else if (QString::number(rows) != isqlRows) {
+            out << "エラー: 行数が isql-fb と違います。" << Qt::endl;
+            status = 1;
+        }
     }
+    return status;
 }

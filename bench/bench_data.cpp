@@ -1,7 +1,13 @@
 // Times the record operations the program runs on every call and in its main lists, on a
 // large database, beside the same statements run by isql-fb in the same run.
 //
-//   bench-data PATH [--repeat N] [--isql PROGRAM]
+//   bench-data PATH [--repeat N] [--isql PROGRAM] [--index-only] [--json]
+//
+// The search index (SearchIndex) is timed beside isql-fb's LIKE scan of the same query: a
+// customer search for two characters of a name and the reception search without a period.
+// The process's resident memory is printed before and after the index is read, and, for
+// queries without foldable characters, whether the index finds the same rows as the
+// statement. --index-only runs only that part; --json prints the figures as one JSON object.
 //
 // PATH is a database made by "datagen PATH --scale bench" (1,000,000 calls, 100,000 customers
 // and phone book entries, 50,000 reception records), of this program (UTF8) or kept in Shift-JIS
@@ -22,10 +28,15 @@
 #include "records/AcceptRecord.h"
 #include "records/CustomerGrids.h"
 #include "records/SearchDefinition.h"
+#include "records/SearchFold.h"
+#include "records/SearchIndex.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QRegularExpression>
@@ -34,6 +45,9 @@
 #include <QTextStream>
 #include <algorithm>
 #include <functional>
+#include <malloc.h>
+#include <set>
+#include <unistd.h>
 
 namespace {
 
@@ -44,6 +58,8 @@ struct Operation
     std::function<void(int)> run;
     // The statements isql-fb runs for key i (each ends with ";").
     std::function<QString(int)> sql;
+    // Part of the search index's figures (run with --index-only too).
+    bool index = false;
 };
 
 struct Timing
@@ -75,9 +91,10 @@ Timing timeIt(const std::function<void(int)>& run, int warmUp, int n)
 
 struct IsqlTiming
 {
-    double statementMean = 0; // from SET STATS "Elapsed time", per measured statement
-    double wallMean = 0;      // the whole isql run less the run without the measured statements
-    qint64 rows = 0;          // rows the measured statements returned or changed
+    double statementMean = 0;   // from SET STATS "Elapsed time", per measured statement
+    double statementMedian = 0; // the same, the middle one
+    double wallMean = 0;        // the whole isql run less the run without the measured statements
+    qint64 rows = 0;            // rows the measured statements returned or changed
     QString error;
 };
 
@@ -101,9 +118,16 @@ IsqlTiming timeIsql(const IsqlRunner::Target& target, const Operation& op, int w
     r.wallMean = (all - base) / n;
     static const QRegularExpression elapsed(QStringLiteral("Elapsed time\\s*=\\s*([0-9.]+)"));
     double sum = 0;
-    for (auto it = elapsed.globalMatch(out); it.hasNext();)
-        sum += it.next().captured(1).toDouble();
-    r.statementMean = sum * 1e6 / n;
+    std::vector<double> each;
+    for (auto it = elapsed.globalMatch(out); it.hasNext();) {
+        each.push_back(it.next().captured(1).toDouble() * 1e6);
+        sum += each.back();
+    }
+    r.statementMean = sum / n;
+    std::sort(each.begin(), each.end());
+    // The warm-up statements print no statistics; the measured ones are the last n.
+    if (!each.empty())
+        r.statementMedian = each[each.size() / 2];
     static const QRegularExpression affected(QStringLiteral("Records affected:\\s*([0-9]+)"));
     for (auto it = affected.globalMatch(out); it.hasNext();)
         r.rows += it.next().captured(1).toLongLong();
@@ -136,19 +160,49 @@ QString fixed(double v, int width)
     return QStringLiteral("%1").arg(v, width, 'f', 1);
 }
 
+// Resident memory of this process in kB (/proc/self/statm).
+qint64 residentKb()
+{
+    QFile f(QStringLiteral("/proc/self/statm"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    const QList<QByteArray> fields = f.readAll().split(' ');
+    return fields.size() > 1 ? fields.at(1).toLongLong() * sysconf(_SC_PAGESIZE) / 1024 : -1;
+}
+
+// Two consecutive ideographs of a text (no character that folding changes), or "".
+QString ideographPair(const QString& text)
+{
+    const auto ideograph = [](QChar c) { return c.unicode() >= 0x4E00 && c.unicode() <= 0x9FFF; };
+    QList<int> starts;
+    for (int i = 0; i + 1 < text.size(); ++i) {
+        if (ideograph(text.at(i)) && ideograph(text.at(i + 1)))
+            starts << i;
+    }
+    if (starts.isEmpty())
+        return {};
+    return text.mid(starts.at(QRandomGenerator::global()->bounded(static_cast<int>(starts.size()))),
+                    2);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    QTextStream out(stdout);
     QTextStream err(stderr);
     QStringList args = app.arguments().mid(1);
     int repeat = 1000;
     QString isql = QStandardPaths::findExecutable(QStringLiteral("isql-fb"));
     QString path;
+    bool indexOnly = false;
+    bool json = false;
     for (int i = 0; i < args.size(); ++i) {
-        if (args.at(i) == QLatin1String("--repeat") && i + 1 < args.size())
+        if (args.at(i) == QLatin1String("--index-only"))
+            indexOnly = true;
+        else if (args.at(i) == QLatin1String("--json"))
+            json = true;
+        else if (args.at(i) == QLatin1String("--repeat") && i + 1 < args.size())
             repeat = std::max(10, args.at(++i).toInt());
         else if (args.at(i) == QLatin1String("--isql") && i + 1 < args.size())
             isql = args.at(++i);
@@ -158,10 +212,16 @@ int main(int argc, char** argv)
             path.clear(), i = static_cast<int>(args.size());
     }
     if (path.isEmpty() || !QFileInfo::exists(path)) {
-        err << "使い方: bench-data PATH [--repeat N] [--isql PROGRAM]\n"
+        err << "使い方: bench-data PATH [--repeat N] [--isql PROGRAM] [--index-only] [--json]\n"
                "  PATH は datagen PATH --scale bench で作成したデータベース\n";
         return 2;
     }
+
+    // With --json the readable report goes to standard error, the object alone to the output.
+    QTextStream out(json ? stderr : stdout);
+    QJsonObject report;
+    QJsonArray figures;
+    int status = 0;
 
     QTemporaryDir appData;
     qputenv("RIBBOTA3_APPDATA", QFile::encodeName(appData.path()));
@@ -248,6 +308,20 @@ int main(int argc, char** argv)
         const auto customerSearchSql = [&](int i) {
             return customerSearch.searchSql(nameItem, needles.at(i), true);
         };
+        // The index's customer search: two ideographs of a name (no character that folding
+        // changes, so the index and the statement must find the same rows).
+        QStringList pairs;
+        for (const QString& name :
+             sample(column(dm, QStringLiteral("select CUST_NAME from CUSTOMER")), keys * 4)) {
+            const QString pair = ideographPair(name);
+            if (!pair.isEmpty() && pairs.size() < keys)
+                pairs << pair;
+        }
+        while (!pairs.isEmpty() && pairs.size() < keys)
+            pairs << pairs.at(pairs.size() % pairs.size());
+        const auto pairSearchSql = [&](int i) {
+            return customerSearch.searchSql(nameItem, pairs.value(i), true);
+        };
 
         // Reception records: the reception page's list of a day, and the reception search for
         // two characters of a record's content, in the subject or the content, over 30 days and
@@ -283,6 +357,57 @@ int main(int argc, char** argv)
             f.to.reset();
             return f;
         };
+
+        // The search index, with the process's resident memory before and after.
+        malloc_trim(0);
+        const qint64 before = residentKb();
+        SearchIndex index(dm);
+        QElapsedTimer loading;
+        loading.start();
+        index.load();
+        const qint64 loadMs = loading.elapsed();
+        const qint64 after = residentKb();
+        out << Qt::endl
+            << "検索インデックス: 顧客 " << index.customerCount() << " 件, 電話帳 "
+            << index.phoneBookCount() << " 件, 対応履歴 " << index.acceptCount() << " 件を "
+            << loadMs << " ms で読み込み" << Qt::endl
+            << "  常駐メモリ: 読み込み前 " << before / 1024.0 << " MB, 後 " << after / 1024.0
+            << " MB, 差 " << (after - before) / 1024.0 << " MB (インデックス自身の確保 "
+            << index.memoryBytes() / 1048576.0 << " MB)" << Qt::endl;
+        QJsonObject memory;
+        memory.insert(QStringLiteral("resident_before_kb"), before);
+        memory.insert(QStringLiteral("resident_after_kb"), after);
+        memory.insert(QStringLiteral("index_kb"), after - before);
+        memory.insert(QStringLiteral("load_ms"), loadMs);
+        report.insert(QStringLiteral("index_memory"), memory);
+
+        // The same rows as the statement, for queries without foldable characters.
+        {
+            int same = 0;
+            int checked = 0;
+            for (int i = 0; i < std::min<int>(keys, 200) && !pairs.isEmpty(); ++i) {
+                FbResult r = dm.query(pairSearchSql(i));
+                std::multiset<int> sql;
+                for (int k = 0; k < r.rowCount(); ++k)
+                    sql.insert(r.toInt(k, QStringLiteral("CUST_NO")));
+                const std::vector<int> found = index.customerNos(nameItem, pairs.at(i), true);
+                const std::multiset<int> ours(found.begin(), found.end());
+                ++checked;
+                if (ours == sql)
+                    ++same;
+                else if (checked - same <= 3)
+                    out << "  不一致: \"" << pairs.at(i) << "\" インデックス " << ours.size()
+                        << " 行, 文 " << sql.size() << " 行" << Qt::endl;
+            }
+            out << "  折りたたみのない検索語 " << checked
+                << " 個で、インデックスと SQL の検索の行が"
+                << (same == checked ? "すべて一致" : "一致しないものあり") << " (" << same << "/"
+                << checked << ")" << Qt::endl;
+            report.insert(QStringLiteral("same_rows_as_sql"), same == checked && checked > 0);
+            report.insert(QStringLiteral("same_rows_checked"), checked);
+            if (same != checked || checked == 0)
+                status = 1;
+        }
 
         TLog call;
         call.TEL_TYPE = QStringLiteral("着信");
@@ -417,6 +542,21 @@ int main(int argc, char** argv)
              [&](int i) {
                  return AcceptRecord::searchSql(actAnyTime(i), codec) + QLatin1Char(';');
              }},
+            {QStringLiteral("インデックス: 顧客名の部分一致 (漢字2文字)"),
+             [&](int i) {
+                 rowsByKey[static_cast<size_t>(i)] =
+                     static_cast<int>(index.customers(nameItem, pairs.value(i), true).size());
+             },
+             [&](int i) { return pairSearchSql(i) + QLatin1Char(';'); }, true},
+            {QStringLiteral("インデックス: 対応履歴検索 (期間なし、件名・内容の部分一致)"),
+             [&](int i) {
+                 rowsByKey[static_cast<size_t>(i)] =
+                     static_cast<int>(index.accepts(actAnyTime(i)).size());
+             },
+             [&](int i) {
+                 return AcceptRecord::searchSql(actAnyTime(i), codec) + QLatin1Char(';');
+             },
+             true},
             {QStringLiteral("InsertLog (着信の記録)"),
              [&](int i) {
                  call.DT_FROM = QDateTime::currentDateTime();
@@ -445,7 +585,12 @@ int main(int argc, char** argv)
                "      平均    中央値        文      全体  操作"
             << Qt::endl;
         for (const Operation& op : ops) {
+            if (indexOnly && !op.index)
+                continue;
             const Timing ours = timeIt(op.run, warmUp, n);
+            QJsonObject figure;
+            figure.insert(QStringLiteral("operation"), op.name);
+            figure.insert(QStringLiteral("median_us"), ours.median);
             dm.disconnect(); // isql-fb opens the file embedded too
             QString isqlText = QStringLiteral("   (isql-fb なし)");
             QString isqlWall;
@@ -456,6 +601,8 @@ int main(int argc, char** argv)
                     isqlText = fixed(t.statementMean, 10);
                     isqlWall = fixed(t.wallMean, 10);
                     isqlRows = t.rows;
+                    figure.insert(QStringLiteral("isql_median_us"), t.statementMedian);
+                    figure.insert(QStringLiteral("isql_mean_us"), t.statementMean);
                 } else {
                     isqlText = QStringLiteral("   isql-fb エラー: ") + t.error.simplified() +
                                QLatin1Char('\n');
@@ -472,12 +619,33 @@ int main(int argc, char** argv)
                 out << "                                            計測 " << n
                     << " 回の行数: 本プログラム " << ourRows << ", isql-fb " << isqlRows
                     << Qt::endl;
+                figure.insert(QStringLiteral("rows"), ourRows);
+                figure.insert(QStringLiteral("isql_rows"), isqlRows);
                 std::fill(rowsByKey.begin(), rowsByKey.end(), -1);
+                // A measurement that read nothing measured nothing.
+                if (ourRows == 0 || (!isql.isEmpty() && isqlRows == 0)) {
+                    out << "エラー: 行を読んでいません。この計測は何も測っていません。" << Qt::endl;
+                    status = 1;
+                }
             }
+            if (op.index) {
+                const double ratio = figure.value(QStringLiteral("isql_median_us")).toDouble() /
+                                     std::max(1.0, ours.median);
+                out << "                                            中央値: インデックス "
+                    << fixed(ours.median / 1000.0, 1) << " ms, isql-fb の LIKE "
+                    << fixed(figure.value(QStringLiteral("isql_median_us")).toDouble() / 1000.0, 1)
+                    << " ms (" << fixed(ratio, 1) << " 倍)" << Qt::endl;
+            }
+            figures.append(figure);
         }
     } catch (const RibbotaError& e) {
         err << "エラー: " << e.message() << Qt::endl;
         return 1;
     }
-    return 0;
+    if (json) {
+        report.insert(QStringLiteral("database"), path);
+        report.insert(QStringLiteral("operations"), figures);
+        QTextStream(stdout) << QJsonDocument(report).toJson(QJsonDocument::Indented);
+    }
+    return status;
 }

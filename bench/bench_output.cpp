@@ -179,8 +179,7 @@ int main(int argc, char** argv)
         {QStringLiteral("totals"),
          [](BenchContext& c) {
              c.out.flush();
-             runTotalsBench(c.path, std::max(3, c.rounds));
-             return 0;
+             return runTotalsBench(c.path, std::max(3, c.rounds));
          }},
     };
 

@@ -9,6 +9,7 @@
 #include "data/DbBackup.h"
 #include "data/FbError.h"
 #include "data/FbStatement.h"
+#include "data/PhoneNumberFold.h"
 #include "data/Picture.h"
 #include "data/SchemaUpgrade.h"
 #include "data/SqlText.h"
@@ -213,6 +214,7 @@ FbResult TdmCmn::fncSelect(const QString& sql, const QVariantList& params)
 
 void TdmCmn::fncExec(const QString& sql, const QVariantList& params)
 {
+    ++m_writes;
     connection().execute(sql, params);
 }
 
@@ -223,6 +225,7 @@ FbResult TdmCmn::query(const QString& sql, const QVariantList& params)
 
 void TdmCmn::execute(const QString& sql, const QVariantList& params)
 {
+    ++m_writes;
     connection().execute(sql, params);
 }
 
@@ -376,7 +379,16 @@ bool TdmCmn::GetTels(const QString& telNo, TTels& tels)
     tels = TTels();
     const QString sql = getTelsSql(telNo);
     logSql(sql);
-    return readTels(fncSelect(sql), tels);
+    if (readTels(fncSelect(sql), tels))
+        return true;
+    // A number reported in another form ("+819012345678", "090-1234-5678") finds the entry
+    // kept in the phone book's form.
+    const QString folded = foldPhoneNumber(telNo);
+    if (folded == telNo || folded.isEmpty())
+        return false;
+    const QString again = getTelsSql(folded);
+    logSql(again);
+    return readTels(fncSelect(again), tels);
 }
 
 bool TdmCmn::GetCustTelNon(const QString& telNo, QString& custTelNon)
@@ -887,7 +899,14 @@ bool CallWrite::GetTels(const QString& telNo, TTels& tels)
     writeLog(QStringLiteral("CallWrite.GetTels TelNo=") + telNo);
     const QString sql = getTelsSql(telNo);
     logSql(sql);
-    return readTels(m_tr.select(sql), tels);
+    if (readTels(m_tr.select(sql), tels))
+        return true;
+    const QString folded = foldPhoneNumber(telNo);
+    if (folded == telNo || folded.isEmpty())
+        return false;
+    const QString again = getTelsSql(folded);
+    logSql(again);
+    return readTels(m_tr.select(again), tels);
 }
 
 bool CallWrite::GetCustInfo(const QString& telNo, QString& name, QString& kana)
@@ -942,5 +961,6 @@ void CallWrite::InsertLog(const TLog& log, int logNo)
 
 void CallWrite::commit()
 {
+    m_db.noteWrite();
     m_tr.commit();
 }

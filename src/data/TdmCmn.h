@@ -158,10 +158,16 @@ public:
     // Drops the kept statements (after a failure that may have come from a lost connection).
     void forgetPrepared();
 
+    // Counts the statements that may have written through this module (and the calls'
+    // transactions), so that a copy of the data kept elsewhere knows when to look again.
+    quint64 writeCount() const { return m_writes; }
+    void noteWrite() { ++m_writes; }
+
 private:
     bool externalCustInfo(const QString& telNo, QString& name, QString& kana);
 
     QString m_databaseName;
+    quint64 m_writes = 0;
     FbConnection m_db;
     CustDbWorker m_custDb;
     // Newest last; released before the connection closes (declared after it).

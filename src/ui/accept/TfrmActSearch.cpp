@@ -5,9 +5,11 @@
 #include "app/Prompter.h"
 #include "records/MasterCache.h"
 #include "records/SearchDefinition.h"
+#include "records/SearchIndex.h"
 #include "ui/accept/AcceptListModel.h"
 #include "ui/accept/CodeCombo.h"
 #include "ui/common/CheckedDateEdit.h"
+#include "ui/common/EnterAction.h"
 #include "ui/common/InputModes.h"
 #include "ui/devices/EnterFocusFilter.h"
 #include "ui/phonebook/TfrmSearch.h"
@@ -25,6 +27,7 @@
 #include <QScreen>
 #include <QShowEvent>
 #include <QTableView>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -151,6 +154,16 @@ TfrmActSearch::TfrmActSearch(TdmCmn& db, const MasterCache* masters, QWidget* pa
     connect(lstResult, &QTableView::doubleClicked, this,
             [this](const QModelIndex& i) { OpenLogTab(i.row()); });
     EnterFocusFilter::install(this);
+    // Results while typing; Enter in the text searches as the button does.
+    m_typing = new QTimer(this);
+    m_typing->setSingleShot(true);
+    connect(m_typing, &QTimer::timeout, this, [this] { runSearch(false); });
+    connect(cbxSearch, &QComboBox::editTextChanged, this, &TfrmActSearch::typed);
+    for (QCheckBox* c : {chkTitle, chkContent})
+        connect(c, &QCheckBox::toggled, this, &TfrmActSearch::typed);
+    for (QComboBox* c : {cbxUser, cbxType, cbxResult})
+        connect(c, &QComboBox::currentIndexChanged, this, &TfrmActSearch::typed);
+    installEnterAction(cbxSearch, [this] { btnOkClick(); });
 
     if (const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen()) {
         const QRect area = screen->availableGeometry();
@@ -174,6 +187,14 @@ void TfrmActSearch::resetFields()
     dtpTo->setDate(QDate::currentDate());
     setCustomer(-1, QString());
     m_model->setRows({});
+    // Emptying the fields is no search.
+    m_typing->stop();
+}
+
+void TfrmActSearch::typed()
+{
+    const SearchIndex* index = SearchIndex::of(m_db);
+    m_typing->start(index && index->loaded() ? kIndexPause : kStatementPause);
 }
 
 void TfrmActSearch::setCustomer(int custNo, const QString& name)
@@ -202,21 +223,36 @@ AcceptRecord::SearchFilter TfrmActSearch::filter() const
 void TfrmActSearch::btnOkClick()
 {
     writeLog(QStringLiteral("TfrmLogSearch.btnOkClick begin"));
+    runSearch(true);
+}
+
+void TfrmActSearch::runSearch(bool fromButton)
+{
+    m_typing->stop();
     const AcceptRecord::SearchFilter f = filter();
     if (f.from && f.to && *f.to < *f.from) {
-        prompter().warn(QStringLiteral("終了期間より開始期間の方が大きい日付になっています。"));
-        dtpFrom->edit->setFocus();
+        // While typing the period is left for the button to explain.
+        if (fromButton) {
+            prompter().warn(QStringLiteral("終了期間より開始期間の方が大きい日付になっています。"));
+            dtpFrom->edit->setFocus();
+        }
         return;
     }
-    const QStringList before = AcceptRecord::readHistory();
-    const QStringList history = AcceptRecord::pushHistory(before, f.text);
-    if (history != before) {
-        AcceptRecord::writeHistory(history);
-        cbxSearch->clear();
-        cbxSearch->addItems(history);
-        cbxSearch->setEditText(f.text);
+    if (fromButton) {
+        const QStringList before = AcceptRecord::readHistory();
+        const QStringList history = AcceptRecord::pushHistory(before, f.text);
+        if (history != before) {
+            AcceptRecord::writeHistory(history);
+            const QSignalBlocker quiet(cbxSearch);
+            cbxSearch->clear();
+            cbxSearch->addItems(history);
+            cbxSearch->setCurrentIndex(-1);
+            cbxSearch->setEditText(f.text);
+        }
     }
-    m_model->setRows(AcceptRecord::search(m_db, f));
+    // Until the index has been read, the statement answers.
+    SearchIndex* index = SearchIndex::of(m_db);
+    m_model->setRows(index && index->loaded() ? index->accepts(f) : AcceptRecord::search(m_db, f));
 }
 
 void TfrmActSearch::btnCustClick()

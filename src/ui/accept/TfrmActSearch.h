@@ -14,6 +14,7 @@ class QComboBox;
 class QLabel;
 class QPushButton;
 class QTableView;
+class QTimer;
 class TdmCmn;
 
 // The reception search "対応履歴検索": reception records by period, customer, text in the
@@ -44,6 +45,10 @@ public:
     AcceptRecord::SearchFilter filter() const;
 
     void btnOkClick();
+    // How long typing rests before the search runs (the index answers at once; the
+    // statement on a database without it is not sent per key).
+    static constexpr int kIndexPause = 0;
+    static constexpr int kStatementPause = 250;
     void btnCustClick();
     // Opens the record of a result row on its customer's page.
     void OpenLogTab(int row);
@@ -80,6 +85,10 @@ protected:
 
 private:
     int currentRow() const;
+    // Runs the search of the fields; from the button (or Enter) it also keeps the text in the
+    // history and explains a period that ends before it starts.
+    void runSearch(bool fromButton);
+    void typed();
     void selectRow(int row);
 
     TdmCmn& m_db;
@@ -87,4 +96,5 @@ private:
     AcceptListModel* m_model = nullptr;
     int m_custNo = -1;
     QStringList m_typeIds, m_resultIds, m_userIds;
+    QTimer* m_typing = nullptr;
 };

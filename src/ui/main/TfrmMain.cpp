@@ -17,6 +17,7 @@
 #include "platform/DesktopNotifier.h"
 #include "platform/OsInfo.h"
 #include "records/CustomerOptions.h"
+#include "records/SearchIndex.h"
 #include "ui/accept/AcceptDayTab.h"
 #include "ui/customers/CustPages.h"
 #include "ui/customers/TfraCust.h"
@@ -597,6 +598,32 @@ void TfrmMain::FormCreate(const QStringList& args)
     btnRecorderSet->setVisible(!gConfig.clientRole);
     // 25. Call log of today.
     step(25, [this] { DateTimePicker1Change(); });
+    // 26. The search index of the search windows, read part by part once the window is up,
+    // with the events (a call above all) running between the parts.
+    m_searchIndex = std::make_unique<SearchIndex>(m_center.db());
+    auto* reading = new QTimer(this);
+    reading->setInterval(0);
+    connect(reading, &QTimer::timeout, this, [this, reading] {
+        if (loadSearchIndex()) {
+            reading->stop();
+            reading->deleteLater();
+        }
+    });
+    reading->start();
+}
+
+bool TfrmMain::loadSearchIndex()
+{
+    if (!m_searchIndex)
+        return true;
+    try {
+        return m_searchIndex->loadSome();
+    } catch (const std::exception& e) {
+        // Without it the search windows run their statements on the database.
+        writeLogAlways(QStringLiteral("SearchIndex.load failed: ") + QString::fromUtf8(e.what()));
+        m_searchIndex.reset();
+        return true;
+    }
 }
 
 void TfrmMain::setAcceptTabVisible(bool visible)
@@ -772,6 +799,9 @@ void TfrmMain::RefreshTables(const TUpTable& r)
     m_center.refreshBusy = true;
     const auto done = qScopeGuard([this] { m_center.refreshBusy = false; });
     writeLog(QStringLiteral("TfrmMain.RefreshTables begin"));
+    // The search index reads what changed before its next search.
+    if (m_searchIndex)
+        m_searchIndex->markStale();
     // After each reload, events run once; an incoming call then stops the refresh.
     const auto cancelled = [this] {
         QCoreApplication::processEvents();

@@ -17,6 +17,7 @@ class LogGridModel;
 class MasterMenu;
 class PageTabBar;
 class PhoneBookLauncher;
+class SearchIndex;
 class TfrmMemo;
 class TroubleNotices;
 class TfrmSetTelPort;
@@ -131,6 +132,7 @@ public:
     LogGridModel* logModel() const { return m_logModel; }
     TfrmMemo* memoWindow() const { return m_memo; }
     CustPages* custPages() const { return m_custPages; }
+    SearchIndex* searchIndex() const { return m_searchIndex.get(); }
     PhoneBookLauncher* phoneBook() const { return m_phoneBook; }
     TfrmSetTelPort* portWindow() const { return m_setTelPort; }
     MasterMenu* masterMenu() const { return m_masterMenu; }
@@ -208,6 +210,9 @@ private:
     void explainNoTray();
     DesktopNotifier* desktopNotifier();
     void skipStep(int step, const char* what);
+    // Reads the next part of the search index; true when it is done (or failed: without it the
+    // search windows run their statements).
+    bool loadSearchIndex();
     void abortStartup();
     void setCloseButtons(const QString& caption, const QString& hint, bool withMenu);
     void connectCallCenter();
@@ -245,5 +250,6 @@ private:
     int m_blinkStep = 0;
     QTimer* m_titleBlinkTimer = nullptr;
     int m_titleBlinkStep = 0;
+    std::unique_ptr<SearchIndex> m_searchIndex;
     Lifecycle::RunOnce m_shutdown;
 };

@@ -4,6 +4,8 @@
 #include "app/OpLog.h"
 #include "data/TdmCmn.h"
 #include "data/TextSearch.h"
+#include "records/SearchIndex.h"
+#include "ui/common/EnterAction.h"
 #include "ui/common/InputModes.h"
 #include "ui/devices/EnterFocusFilter.h"
 
@@ -17,6 +19,7 @@
 #include <QSortFilterProxyModel>
 #include <QStandardItemModel>
 #include <QTableView>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <optional>
 
@@ -124,8 +127,37 @@ void TfrmSearch::build()
         writeLog(QStringLiteral("TfrmSearchCust.DBGrid1DblClick"));
         accept();
     });
-    connect(cbxItem, &QComboBox::currentIndexChanged, this, [this] { cbxItemChange(); });
+    connect(cbxItem, &QComboBox::currentIndexChanged, this, [this] {
+        cbxItemChange();
+        typed();
+    });
+    // The search runs while the user types, and again when the match changes.
+    m_typing = new QTimer(this);
+    m_typing->setSingleShot(true);
+    connect(m_typing, &QTimer::timeout, this, [this] { btnSearchClick(); });
+    connect(edtVal, &QLineEdit::textChanged, this, [this] { typed(); });
+    connect(rbPart, &QRadioButton::toggled, this, [this] { typed(); });
     EnterFocusFilter::install(this);
+    // Enter in the value box searches (the other fields move on to the next one); installed
+    // after the window's filter, so it sees the key first.
+    installEnterAction(edtVal, [this] { btnSearchClick(); });
+}
+
+void TfrmSearch::typed()
+{
+    if (!m_typing)
+        return;
+    m_typing->start(index() ? kIndexPause : kStatementPause);
+}
+
+SearchIndex* TfrmSearch::index() const
+{
+    if (!m_db ||
+        (m_def.mode != SearchDefinition::kPhoneBook && m_def.mode != SearchDefinition::kCustomers))
+        return nullptr;
+    // Until it has been read, the statements answer.
+    SearchIndex* index = SearchIndex::of(*m_db);
+    return index && index->loaded() ? index : nullptr;
 }
 
 void TfrmSearch::restore()
@@ -182,8 +214,19 @@ void TfrmSearch::cbxItemChange()
 
 void TfrmSearch::btnSearchClick()
 {
+    m_typing->stop();
     const int item = cbxItem->currentIndex();
     const QString typed = edtVal->text();
+    if (SearchIndex* found = index(); found && !typed.trimmed().isEmpty()) {
+        const bool partial = rbPart->isChecked();
+        writeLog(QStringLiteral("Serarch index item=") + QString::number(item) +
+                 QStringLiteral(" partial=") + QString::number(partial ? 1 : 0) +
+                 QStringLiteral(" text=") + typed);
+        fillRows(m_def.mode == SearchDefinition::kCustomers
+                     ? found->customers(item, typed, partial)
+                     : found->phoneBook(item, typed, partial));
+        return;
+    }
     std::optional<TextSearch> recheck;
     if (m_db && !typed.trimmed().isEmpty() && item >= 0 && item < m_def.itemFields.size())
         recheck.emplace(typed, rbPart->isChecked() ? TextSearch::Match::Contains
@@ -199,32 +242,46 @@ void TfrmSearch::fill(const QString& sql, const TextSearch* recheck, const QStri
     // The engine's matches on a Shift-JIS database may split a double-byte character.
     if (recheck && m_db)
         recheck->keepMatching(rows, m_db->connection().codec(), {column});
-    model->removeRows(0, model->rowCount());
-    const int columns = static_cast<int>(m_def.columns.size());
     QList<int> fields;
     for (const SearchColumn& c : m_def.columns)
         fields << rows.columnIndex(c.field);
+    QList<QStringList> texts;
+    texts.reserve(rows.rowCount());
     for (int r = 0; r < rows.rowCount(); ++r) {
-        QList<QStandardItem*> items;
-        for (int c = 0; c < columns; ++c) {
-            const int f = fields.at(c);
+        QStringList row;
+        for (const int f : std::as_const(fields)) {
             const QVariant v = f >= 0 ? rows.value(r, f) : QVariant();
-            QString text;
             if (v.typeId() == QMetaType::QDateTime)
-                text = v.toDateTime().toString(QStringLiteral("yyyy/MM/dd hh:mm:ss"));
-            else if (v.isValid())
-                text = v.toString();
-            items << new QStandardItem(text);
+                row << v.toDateTime().toString(QStringLiteral("yyyy/MM/dd hh:mm:ss"));
+            else
+                row << (v.isValid() ? v.toString() : QString());
         }
-        model->appendRow(items);
+        texts << row;
+    }
+    fillRows(texts);
+}
+
+void TfrmSearch::fillRows(const QList<QStringList>& rows)
+{
+    // The grid is filled without sorting; a sorted column sorts the new rows once.
+    const bool sorting = DBGrid1->isSortingEnabled();
+    DBGrid1->setSortingEnabled(false);
+    DBGrid1->setUpdatesEnabled(false);
+    model->removeRows(0, model->rowCount());
+    const int columns = static_cast<int>(m_def.columns.size());
+    model->setRowCount(std::max<int>(1, static_cast<int>(rows.size())));
+    for (int r = 0; r < rows.size(); ++r) {
+        const QStringList& row = rows.at(r);
+        for (int c = 0; c < columns; ++c)
+            model->setItem(r, c, new QStandardItem(row.value(c)));
     }
     // An empty result keeps one empty row.
     if (rows.isEmpty()) {
-        QList<QStandardItem*> items;
         for (int c = 0; c < columns; ++c)
-            items << new QStandardItem;
-        model->appendRow(items);
+            model->setItem(0, c, new QStandardItem);
     }
+    DBGrid1->setSortingEnabled(sorting);
+    DBGrid1->setUpdatesEnabled(true);
     DBGrid1->setCurrentIndex(proxy->index(0, 0));
 }
 

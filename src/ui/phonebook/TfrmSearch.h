@@ -20,6 +20,8 @@ class QTableView;
 // the statements of SearchDefinition; the grid sorts by the column whose header is clicked.
 // On OK the caller reads the cells of the current row with currentRow().
 class TextSearch;
+class SearchIndex;
+class QTimer;
 
 class TfrmSearch : public QDialog
 {
@@ -45,6 +47,11 @@ public:
     void btnSearchClick();
     void done(int result) override;
 
+    // How long typing rests before the search runs: at once on the index, a moment on the
+    // databases the statements run on (so that a statement is not sent per key).
+    static constexpr int kIndexPause = 0;
+    static constexpr int kStatementPause = 250;
+
     QComboBox* cbxItem = nullptr;
     QLineEdit* edtVal = nullptr;
     QRadioButton* rbLeft = nullptr;
@@ -64,6 +71,10 @@ private:
     void restore();
     void cbxItemChange();
     void fill(const QString& sql, const TextSearch* recheck = nullptr, const QString& column = {});
+    void fillRows(const QList<QStringList>& rows);
+    // The search index answers this mode (the phone book and the program's customers).
+    SearchIndex* index() const;
+    void typed();
     void storePlacement();
 
     SearchDefinition m_def;
@@ -71,4 +82,6 @@ private:
     // The program's database: its codec decides whether the engine's matches are rechecked
     // on the decoded text (a database kept in Shift-JIS compares bytes).
     TdmCmn* m_db = nullptr;
+    // Runs the search once typing rests.
+    QTimer* m_typing = nullptr;
 };
