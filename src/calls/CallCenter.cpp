@@ -230,10 +230,12 @@ void CallCenter::completeCustomer(CallWrite& w, const QString& telNo, TTels& tel
     if (tels.CALLER != gConfig.unknownName)
         return;
     try {
+        // The entry as stored: a number reported in another form (+81…) found it folded.
+        const QString stored = tels.TEL_NO.isEmpty() ? telNo : tels.TEL_NO;
         QString name, kana;
-        if (w.GetCustInfo(telNo, name, kana)) {
-            tels.TEL_NO = telNo;
-            tels.CUST_TEL_NON = telNo;
+        if (w.GetCustInfo(stored, name, kana)) {
+            tels.TEL_NO = stored;
+            tels.CUST_TEL_NON = stored;
             tels.CALLER = name;
             tels.READ_NAME = kana;
             w.UpdateTels(tels);

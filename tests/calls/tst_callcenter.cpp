@@ -141,8 +141,16 @@ private Q_SLOTS:
                  QStringList{QStringLiteral("はっしんしゃふめいからえいぎょうえ、でんわです")});
     }
 
+    // Reported as stored, or in the international form that finds the entry folded.
+    void unknownEntryThatBecameACustomerIsUpdated_data()
+    {
+        QTest::addColumn<QString>("reported");
+        QTest::newRow("as stored") << QStringLiteral("0311112222");
+        QTest::newRow("international form") << QStringLiteral("+81311112222");
+    }
     void unknownEntryThatBecameACustomerIsUpdated()
     {
+        QFETCH(QString, reported);
         SETUP({QStringLiteral("09012345678")});
         TTels t{QStringLiteral("0311112222"), QStringLiteral("0311112222"),
                 QStringLiteral("発信者不明"), QStringLiteral("はっしんしゃふめい")};
@@ -154,11 +162,12 @@ private Q_SLOTS:
         c.CUST_KANA = QStringLiteral("おぶらいえんしょうかい");
         m_db->InsertCustData(c);
         QSignalSpy shown(m_center.get(), &CallCenter::callerShown);
-        m_phones[0]->ring(QStringLiteral("0311112222"), 1, 100);
+        m_phones[0]->ring(reported, 1, 100);
         QTRY_COMPARE_WITH_TIMEOUT(shown.count(), 1, 10000);
         QCOMPARE(shown.at(0).at(1).toString(), QStringLiteral("オブライエン商会"));
         const FbResult tels = rows(QStringLiteral("select * from TELS"));
         QCOMPARE(tels.rowCount(), 1);
+        QCOMPARE(tels.text(0, QStringLiteral("TEL_NO")), QStringLiteral("0311112222"));
         QCOMPARE(tels.text(0, QStringLiteral("CALLER")), QStringLiteral("オブライエン商会"));
         QCOMPARE(tels.text(0, QStringLiteral("READ_NAME")),
                  QStringLiteral("おぶらいえんしょうかい"));
