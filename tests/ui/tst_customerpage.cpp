@@ -767,9 +767,7 @@ private Q_SLOTS:
         PrompterScope scope(&gui);
         QString text;
         QString defaultButton;
-        whenModal([&](QWidget* d) {
-            auto* box = qobject_cast<QMessageBox*>(d);
-            QVERIFY(box);
+        const auto watch = onQuestionBox([&](QMessageBox* box) {
             text = box->text();
             defaultButton = box->defaultButton() ? box->defaultButton()->text() : QString();
             shoot(box, QStringLiteral("discard-question"));

@@ -197,9 +197,7 @@ private Q_SLOTS:
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         QString defaultButton;
-        whenModal([&defaultButton](QWidget* d) {
-            auto* box = qobject_cast<QMessageBox*>(d);
-            QVERIFY(box);
+        const auto watch = onQuestionBox([&](QMessageBox* box) {
             defaultButton = box->defaultButton() ? box->defaultButton()->text() : QString();
             shoot(box, QStringLiteral("delete-question"));
             QTest::keyClick(box, Qt::Key_Return);
