@@ -21,7 +21,9 @@ void setAppExceptionReconnect(std::function<void(const QString&)> hook)
     reconnectHook() = std::move(hook);
 }
 
-void handleAppException(const QString& message)
+namespace {
+
+void handle(const QString& message, const QString& shown)
 {
     try {
         writeLogAlways(QStringLiteral("This is on AppException Proc., E.Message=") + message);
@@ -29,7 +31,7 @@ void handleAppException(const QString& message)
         // The log itself failed: say so on stderr, the user still sees the message.
         qWarning().noquote() << "AppException (log not writable):" << message;
     }
-    prompter().error(message);
+    prompter().error(shown);
     if (reconnectHook()) {
         try {
             reconnectHook()(message);
@@ -39,21 +41,35 @@ void handleAppException(const QString& message)
     }
 }
 
+} // namespace
+
+void handleAppException(const QString& message)
+{
+    handle(message, message);
+}
+
+void handleAppException(const std::exception& e)
+{
+    handle(exceptionMessage(e), userMessage(e));
+}
+
 bool runGuarded(const QString& what, const std::function<void()>& step)
 {
     QString message;
+    QString shown;
     try {
         step();
         return true;
     } catch (const std::exception& e) {
         message = exceptionMessage(e);
+        shown = userMessage(e);
     } catch (...) {
-        message = QStringLiteral("不明なエラーが発生しました。");
+        message = shown = QStringLiteral("不明なエラーが発生しました。");
     }
     try {
         writeLogAlways(what + QStringLiteral(" failed"));
     } catch (...) {
     }
-    handleAppException(message);
+    handle(message, shown);
     return false;
 }

@@ -13,6 +13,9 @@ public:
     {
     }
     const QString& message() const { return m_message; }
+    // What the user is shown: the message itself, unless the error comes with another
+    // program's text (the database engine's), which belongs in the log only.
+    virtual QString userMessage() const { return m_message; }
 
 private:
     QString m_message;
@@ -34,3 +37,5 @@ public:
 
 // Message text of any exception.
 QString exceptionMessage(const std::exception& e);
+// The text the user is shown for an exception (RibbotaError::userMessage).
+QString userMessage(const std::exception& e);

@@ -29,3 +29,10 @@ QString exceptionMessage(const std::exception& e)
         return r->message();
     return QString::fromUtf8(e.what());
 }
+
+QString userMessage(const std::exception& e)
+{
+    if (const auto* r = dynamic_cast<const RibbotaError*>(&e))
+        return r->userMessage();
+    return QString::fromUtf8(e.what());
+}

@@ -42,9 +42,10 @@ PrompterScope::~PrompterScope()
     gPrompter = m_previous;
 }
 
-PromptAnswer ScriptedPrompter::ask(PromptIcon icon, const QString& text, PromptButtons buttons)
+PromptAnswer ScriptedPrompter::ask(PromptIcon icon, const QString& text, PromptButtons buttons,
+                                   PromptDefault start)
 {
-    shown.append({icon, text, buttons});
+    shown.append({icon, text, buttons, start});
     if (!answers.isEmpty())
         return answers.takeFirst();
     return hasDefault ? defaultAnswer : firstButton(buttons);
@@ -73,7 +74,8 @@ QStringList ScriptedPrompter::texts() const
     return out;
 }
 
-PromptAnswer StderrPrompter::ask(PromptIcon icon, const QString& text, PromptButtons buttons)
+PromptAnswer StderrPrompter::ask(PromptIcon icon, const QString& text, PromptButtons buttons,
+                                 PromptDefault)
 {
     const char* kind = "info";
     switch (icon) {

@@ -26,13 +26,28 @@ enum class PromptAnswer
     Yes,
     No
 };
+// The button a question starts on, which Enter presses: the first one, or the cautious one
+// (No, else Cancel) for a question whose Yes deletes or throws data away.
+enum class PromptDefault
+{
+    First,
+    Cautious
+};
+
+// The question before typed input that was not saved is thrown away: closing the program,
+// and 取消 on a customer or a reception record.
+inline const QString kDiscardQuestion =
+    QStringLiteral("編集中のデータがあります。保存せずに閉じますか？");
+inline const QString kRevertQuestion =
+    QStringLiteral("編集中のデータがあります。保存せずに取り消しますか？");
 
 class Prompter
 {
 public:
     virtual ~Prompter() = default;
 
-    virtual PromptAnswer ask(PromptIcon icon, const QString& text, PromptButtons buttons) = 0;
+    virtual PromptAnswer ask(PromptIcon icon, const QString& text, PromptButtons buttons,
+                             PromptDefault start = PromptDefault::First) = 0;
 
     // File and folder choosers; an empty result means cancelled.
     virtual QString chooseOpenFile(const QString& caption, const QString& startPath,
@@ -53,6 +68,13 @@ public:
     {
         return ask(icon, text, buttons);
     }
+    // A question whose Yes (or OK) deletes or throws data away: it starts on No (or Cancel).
+    PromptAnswer confirmDestructive(const QString& text,
+                                    PromptButtons buttons = PromptButtons::YesNo,
+                                    PromptIcon icon = PromptIcon::Question)
+    {
+        return ask(icon, text, buttons, PromptDefault::Cautious);
+    }
 };
 
 // The process-wide prompter. Until one is installed, a recording prompter that answers with
@@ -69,9 +91,11 @@ public:
         PromptIcon icon;
         QString text;
         PromptButtons buttons;
+        PromptDefault start = PromptDefault::First;
     };
 
-    PromptAnswer ask(PromptIcon icon, const QString& text, PromptButtons buttons) override;
+    PromptAnswer ask(PromptIcon icon, const QString& text, PromptButtons buttons,
+                     PromptDefault start = PromptDefault::First) override;
     QString chooseOpenFile(const QString&, const QString&, const QString&) override;
     QString chooseSaveFile(const QString&, const QString&, const QString&) override;
     QString chooseFolder(const QString&, const QString&) override;
@@ -108,7 +132,8 @@ private:
 class StderrPrompter : public Prompter
 {
 public:
-    PromptAnswer ask(PromptIcon icon, const QString& text, PromptButtons buttons) override;
+    PromptAnswer ask(PromptIcon icon, const QString& text, PromptButtons buttons,
+                     PromptDefault start = PromptDefault::First) override;
     QString chooseOpenFile(const QString&, const QString&, const QString&) override { return {}; }
     QString chooseSaveFile(const QString&, const QString&, const QString&) override { return {}; }
     QString chooseFolder(const QString&, const QString&) override { return {}; }

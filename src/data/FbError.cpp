@@ -1,5 +1,7 @@
 #include "data/FbError.h"
 
+#include "data/DbErrorText.h"
+
 #include <ibase.h>
 
 bool FbError::valueRefused() const
@@ -40,4 +42,9 @@ bool FbError::concurrentChange() const
         }
     }
     return false;
+}
+
+QString FbError::userMessage() const
+{
+    return DbErrorText::forUser(*this);
 }

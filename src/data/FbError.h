@@ -34,6 +34,8 @@ public:
     // Another attachment changed the same thing at the same time: a key or object it created
     // first, a lock conflict or an update conflict. A later try sees its change.
     bool concurrentChange() const;
+    // The cause in Japanese (DbErrorText); the engine's text stays in message().
+    QString userMessage() const override;
 
 private:
     QList<qint64> m_codes;

@@ -161,6 +161,14 @@ void TdmCmn::setDatabaseName(const QString& path)
         }
     }
     m_databaseName = path;
+    m_widths = ColumnWidths();
+}
+
+const ColumnWidths& TdmCmn::columnWidths()
+{
+    if (!m_widths.loaded())
+        m_widths.load(*this);
+    return m_widths;
 }
 
 QString TdmCmn::password()

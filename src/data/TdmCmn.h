@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/User.h"
+#include "data/ColumnWidths.h"
 #include "data/CustDbLink.h"
 #include "data/CustDbWorker.h"
 #include "data/FbConnection.h"
@@ -144,6 +145,9 @@ public:
                         const QString& keyValue, const QString& filePath);
 
     // ---- General queries of the windows (sqlWork, sqlWork2): one statement, committed ----
+    // The text columns' widths of this database, read at their first use.
+    const ColumnWidths& columnWidths();
+
     FbResult query(const QString& sql, const QVariantList& params = {});
     void execute(const QString& sql, const QVariantList& params = {});
 
@@ -170,6 +174,7 @@ private:
     quint64 m_writes = 0;
     FbConnection m_db;
     CustDbWorker m_custDb;
+    ColumnWidths m_widths;
     // Newest last; released before the connection closes (declared after it).
     std::vector<std::pair<QString, std::unique_ptr<FbStatement>>> m_prepared;
 };

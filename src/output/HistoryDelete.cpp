@@ -86,7 +86,7 @@ HistoryDelete::Outcome HistoryDelete::run(const Range& range, const Progress& pr
     m_deleted = 0;
     if (badField)
         *badField = Field::None;
-    if (prompter().confirm(kQuestion) != PromptAnswer::Yes)
+    if (prompter().confirmDestructive(kQuestion) != PromptAnswer::Yes)
         return Outcome::Declined;
     const Plan p = plan(range);
     if (!p.ok()) {

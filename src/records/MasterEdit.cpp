@@ -21,8 +21,8 @@ bool confirmRevive()
 
 bool confirmDelete()
 {
-    return prompter().confirm(QStringLiteral("削除してよろしいですか？"),
-                              PromptButtons::OkCancel) == PromptAnswer::Ok;
+    return prompter().confirmDestructive(QStringLiteral("削除してよろしいですか？"),
+                                         PromptButtons::OkCancel) == PromptAnswer::Ok;
 }
 
 } // namespace MasterEdit

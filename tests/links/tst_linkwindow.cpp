@@ -264,8 +264,9 @@ private Q_SLOTS:
         QCOMPARE(boxes(), QStringLiteral("五 0 0 0"));
     }
 
-    // The database refuses a row (here a key that exists): its message, and the window stays
-    // in edit mode with what was typed. Closing then asks; No keeps the window.
+    // The database refuses a row (here a key that exists): a Japanese message naming the
+    // field, and the window stays in edit mode with what was typed. Closing then asks; No
+    // keeps the window.
     void refusedRowAndClosingWhileEditing()
     {
         MainWindowRig rig;
@@ -282,7 +283,8 @@ private Q_SLOTS:
         type(w.edtIFName, QStringLiteral("重複"));
         choose(w.IFType, QStringLiteral("URL"));
         QTest::mouseClick(w.btnOk, Qt::LeftButton);
-        QCOMPARE(rig.prompter.texts().size(), 1);
+        QCOMPARE(rig.prompter.texts(),
+                 QStringList{QStringLiteral("入力された「外部接続番号」は既に登録されています。")});
         QVERIFY(w.adding());
         QCOMPARE(w.edtIFName->text(), QStringLiteral("重複"));
         QCOMPARE(stored(*rig.db).size(), 1);

@@ -3,10 +3,12 @@
 // Driving windows as a user would, for the window tests.
 #include <QApplication>
 #include <QInputMethodEvent>
+#include <QMessageBox>
 #include <QTimer>
 #include <QWidget>
 #include <QtTest>
 #include <functional>
+#include <memory>
 
 // Types text into a field as a user would: key presses for ASCII, the input method's commit
 // for Japanese.
@@ -38,6 +40,23 @@ inline void whenModal(std::function<void(QWidget*)> action)
         }
     });
     timer->start();
+}
+
+// Runs action on the next question box that opens, while the returned timer lives: a case
+// that ends without one leaves nothing behind to act on a later case's window.
+inline std::unique_ptr<QTimer> onQuestionBox(std::function<void(QMessageBox*)> action)
+{
+    auto timer = std::make_unique<QTimer>();
+    timer->setInterval(10);
+    QTimer* t = timer.get();
+    QObject::connect(t, &QTimer::timeout, [t, action] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            t->stop();
+            action(box);
+        }
+    });
+    t->start();
+    return timer;
 }
 
 // Saves the window as a picture when RIBBOTA_SHOTS names a folder.

@@ -4,6 +4,7 @@
 #include "MainWindowRig.h"
 #include "NamedPhone.h"
 #include "PhoneSimulator.h"
+#include "WindowDriving.h"
 #include "app/Config.h"
 #include "app/Globals.h"
 #include "calls/CallLog.h"
@@ -13,6 +14,7 @@
 #include "devices/TTellAccess.h"
 #include "ui/accept/AcceptTabs.h"
 #include "ui/accept/TfraAccept.h"
+#include "ui/common/GuiPrompter.h"
 #include "ui/customers/CustPages.h"
 #include "ui/customers/OptionGrid.h"
 #include "ui/customers/TfraCust.h"
@@ -23,6 +25,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDialog>
@@ -30,6 +33,7 @@
 #include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -66,6 +70,15 @@ void typeAscii(QLineEdit* e, const QString& text)
 int rows(TdmCmn& db, const QString& sql)
 {
     return db.query(sql).rowCount();
+}
+
+// A stored customer with only its number and name.
+void storeCustomer(TdmCmn& db, const QString& tel, const QString& name)
+{
+    TCust c;
+    c.CUST_TEL = tel;
+    c.CUST_NAME = name;
+    db.InsertCustData(c);
 }
 
 TfraCust* current(TfrmMain& w)
@@ -161,7 +174,11 @@ class TstCustomerPage : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
-    void init() { gLoginUser = TUser(); }
+    void init()
+    {
+        gLoginUser = TUser();
+        TfrmMain::quitApplication = [] {}; // a window closed for good must not end later loops
+    }
 
     // Opening by number: a nobody's number gives a new customer with the number filled in;
     // an entry linked to nobody gives an empty form; a stored customer is brought forward.
@@ -345,6 +362,7 @@ private Q_SLOTS:
         QVERIFY(f->editing());
         typeJapanese(f->edtCustName, QStringLiteral("書きかけ"));
         const int pages = w.PageMain->count();
+        rig.prompter.answers = {PromptAnswer::Yes}; // throw the typing away
         QTest::mouseClick(f->btnCancel, Qt::LeftButton);
         QCOMPARE(w.PageMain->count(), pages);
         QVERIFY(!f->editing());
@@ -530,6 +548,370 @@ private Q_SLOTS:
         QVERIFY(rig.db->GetCustData(QStringLiteral("0311112222"), back));
         QCOMPARE(back.OPTION[6], QString());
         QCOMPARE(back.OPTION[0], QStringLiteral("読書"));
+    }
+
+    // The option editor sits on the current row with that row's kind, however the row was
+    // reached; what is typed there is stored in that row's option and nowhere else. Row 0
+    // and row 2 are of other kinds than the row edited (row 1).
+    void optionEditorFollowsTheRow_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("way");
+        const QStringList kinds = {"s", "n", "d", "t", "e", "m"};
+        const QStringList ways = {"enter", "tab", "down", "click"};
+        for (const QString& kind : kinds) {
+            for (const QString& way : ways)
+                QTest::addRow("%s by %s", qPrintable(kind), qPrintable(way)) << kind << way;
+        }
+    }
+    void optionEditorFollowsTheRow()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, way);
+        MainWindowRig rig;
+        TfrmMain w(*rig.center, {});
+        rig.prompter.clear();
+        // Above: a text row (arrows move from text); below: a row of yet another kind.
+        const QString above =
+            kind == QLatin1String("s") ? QStringLiteral("n") : QStringLiteral("s");
+        const QString below =
+            kind == QLatin1String("d") ? QStringLiteral("t") : QStringLiteral("d");
+        const auto option = [&rig](int id, const QString& name, const QString& k) {
+            rig.db->execute(
+                QStringLiteral("insert into OPTION_M (OPTION_ID, DESP_NAME, FIELD_TYPE) "
+                               "values (%1, '%2', '%3')")
+                    .arg(id)
+                    .arg(name, k));
+        };
+        option(1, QStringLiteral("前の項目"), above);
+        option(2, QStringLiteral("対象の項目"), kind);
+        option(3, QStringLiteral("後の項目"), below);
+        rig.db->execute(QStringLiteral("insert into OPTION_D_M (OPTION_ID, DID, DNAME, LIST_ID) "
+                                       "values (2, '01', '一般', '1')"));
+        rig.db->execute(QStringLiteral("insert into OPTION_D_M (OPTION_ID, DID, DNAME, LIST_ID) "
+                                       "values (2, '02', 'ゴールド', '2')"));
+        w.RefreshTables(TUpTable::of({6, 7}));
+        w.resize(900, 700);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        w.custPages()->OpenCustTab(QStringLiteral("0312345678"));
+        TfraCust* f = current(w);
+        typeJapanese(f->edtCustName, QStringLiteral("補足の顧客"));
+        f->PageCust->setCurrentIndex(3);
+        OptionGrid* g = f->sgdOption10;
+        const auto clickRow = [g](int row) {
+            const QRect r = g->visualRect(g->model()->index(row, 0));
+            QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, r.center());
+        };
+        clickRow(way == QLatin1String("click") ? 2 : 0);
+        QTRY_VERIFY(QApplication::focusWidget() && g->isAncestorOf(QApplication::focusWidget()));
+        if (way == QLatin1String("click"))
+            clickRow(1);
+        else
+            QTest::keyClick(QApplication::focusWidget(),
+                            way == QLatin1String("enter") ? Qt::Key_Return
+                            : way == QLatin1String("tab") ? Qt::Key_Tab
+                                                          : Qt::Key_Down);
+        QCOMPARE(g->currentRow(), 1);
+        QCOMPARE(g->editorRow(), 1);
+        QWidget* editor = kind == QLatin1String("m") ? static_cast<QWidget*>(g->cbxOptNames)
+                          : QStringList{"s", "n"}.contains(kind)
+                              ? static_cast<QWidget*>(g->edtOptValue)
+                              : g->pnlOptDate;
+        QVERIFY(editor->isVisible());
+        for (QWidget* other : {static_cast<QWidget*>(g->edtOptValue), g->pnlOptDate,
+                               static_cast<QWidget*>(g->cbxOptNames)})
+            QCOMPARE(other->isVisible(), other == editor);
+        QCOMPARE(editor->geometry(), g->visualRect(g->model()->index(1, 1)));
+        QWidget* focused = QApplication::focusWidget();
+        QVERIFY(focused == editor || editor->isAncestorOf(focused));
+
+        QString expected;
+        if (kind == QLatin1String("s")) {
+            typeJapanese(focused, QStringLiteral("読書と旅行"));
+            expected = QStringLiteral("読書と旅行");
+        } else if (kind == QLatin1String("n")) {
+            QTest::keyClicks(focused, QStringLiteral("A-100"));
+            expected = QStringLiteral("A-100");
+        } else if (kind == QLatin1String("m")) {
+            g->cbxOptNames->setCurrentIndex(2);
+            Q_EMIT g->cbxOptNames->activated(2);
+            expected = QStringLiteral("02");
+        } else if (kind == QLatin1String("t")) {
+            QVERIFY(!g->dtpOptDate->isVisible());
+            QTest::mouseClick(g->chkOptTime, Qt::LeftButton, {},
+                              QPoint(5, g->chkOptTime->height() / 2));
+            g->dtpOptTime->setTime(QTime(14, 30));
+            expected = QStringLiteral("14:30");
+        } else {
+            QTest::mouseClick(g->chkOptDate, Qt::LeftButton, {},
+                              QPoint(5, g->chkOptDate->height() / 2));
+            g->dtpOptDate->setDate(QDate(2024, 12, 24));
+            QCOMPARE(g->dtpOptTime->isVisible(), kind == QLatin1String("e"));
+            if (kind == QLatin1String("e"))
+                g->dtpOptTime->setTime(QTime(9, 5));
+            expected = kind == QLatin1String("e") ? QStringLiteral("2024/12/24 09:05")
+                                                  : QStringLiteral("2024/12/24");
+        }
+        if (kind == QLatin1String("e") && way == QLatin1String("enter"))
+            shoot(&w, QStringLiteral("option-grid-editor"));
+        QTest::mouseClick(f->btnOk, Qt::LeftButton);
+        QVERIFY2(rig.prompter.shown.isEmpty(), qPrintable(rig.prompter.texts().join('|')));
+        const FbResult back =
+            rig.db->query(QStringLiteral("select OPTION_01, OPTION_02, OPTION_03 from CUSTOMER"));
+        QCOMPARE(back.rowCount(), 1);
+        QCOMPARE(back.value(0, 0).toString(), QString());
+        QCOMPARE(back.value(0, 1).toString(), expected);
+        QCOMPARE(back.value(0, 2).toString(), QString());
+    }
+
+    // Typing that was not saved is not thrown away unasked: closing the program (its button,
+    // the window's close) and 取消 ask first, starting on いいえ; いいえ keeps everything as
+    // typed. Nothing typed, no question.
+    void unsavedInputAsked_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::addColumn<bool>("record"); // a reception record is typed in, else the customer
+        QTest::addColumn<bool>("typed");
+        QTest::addColumn<PromptAnswer>("answer");
+        for (const char* way : {"close button", "window close", "cancel"}) {
+            for (bool record : {false, true}) {
+                for (PromptAnswer a : {PromptAnswer::No, PromptAnswer::Yes})
+                    QTest::addRow("%s, %s, %s", way, record ? "reception record" : "customer",
+                                  a == PromptAnswer::Yes ? "yes" : "no")
+                        << QString::fromLatin1(way) << record << true << a;
+            }
+            QTest::addRow("%s, nothing typed", way)
+                << QString::fromLatin1(way) << false << false << PromptAnswer::No;
+        }
+    }
+    void unsavedInputAsked()
+    {
+        QFETCH(QString, way);
+        QFETCH(bool, record);
+        QFETCH(bool, typed);
+        QFETCH(PromptAnswer, answer);
+        MainWindowRig rig(QStringLiteral("[BASIC]\nUSE_ACCEPT=1\n"));
+        storeCustomer(*rig.db, QStringLiteral("0311112222"), QStringLiteral("山田商店"));
+        TfrmMain w(*rig.center, {});
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QCOMPARE(w.btnClose->toolTip(), QStringLiteral("画面を閉じて終了します。"));
+        w.custPages()->OpenCustTab(QStringLiteral("0311112222"));
+        TfraCust* f = current(w);
+        QLineEdit* field = nullptr;
+        TfraAccept* acceptFrame = nullptr;
+        if (record) {
+            f->OpenAcceptTab(-1, QString(), false);
+            acceptFrame = f->acceptTabs()->frameAt(f->PageHistory->currentIndex());
+            QVERIFY(acceptFrame && acceptFrame->editing());
+            field = acceptFrame->edtTitle;
+        } else {
+            QTest::mouseClick(f->btnEdit, Qt::LeftButton);
+            field = f->edtCustName;
+        }
+        const QString before = field->text();
+        if (typed)
+            typeJapanese(field, QStringLiteral("書きかけ"));
+        const QString shown = field->text();
+        rig.prompter.clear();
+        rig.prompter.answers = {answer};
+        const bool cancel = way == QLatin1String("cancel");
+        if (way == QLatin1String("close button"))
+            QTest::mouseClick(w.btnClose, Qt::LeftButton);
+        else if (way == QLatin1String("window close"))
+            w.close();
+        else
+            QTest::mouseClick(record ? acceptFrame->btnCancel : f->btnCancel, Qt::LeftButton);
+
+        if (!typed) {
+            QVERIFY(rig.prompter.shown.isEmpty());
+            QCOMPARE(w.closedForGood(), !cancel);
+            return;
+        }
+        QCOMPARE(rig.prompter.shown.size(), 1);
+        QCOMPARE(rig.prompter.shown.first().start, PromptDefault::Cautious);
+        QCOMPARE(rig.prompter.texts().first(), cancel ? QStringLiteral("編集中のデータがあります。"
+                                                                       "保存せずに取り消しますか？")
+                                                      : QStringLiteral("編集中のデータがあります。"
+                                                                       "保存せずに閉じますか？"));
+        const bool kept = answer == PromptAnswer::No;
+        if (!cancel) {
+            QCOMPARE(w.closedForGood(), !kept);
+            QCOMPARE(w.isVisible(), kept);
+            QCOMPARE(field->text(), shown); // the window is still there either way
+            return;
+        }
+        if (record) {
+            QCOMPARE(f->acceptTabs()->count(), kept ? 1 : 0); // a new record: its tab closes
+            if (kept)
+                QCOMPARE(field->text(), shown);
+        } else {
+            QCOMPARE(f->editing(), kept);
+            QCOMPARE(field->text(), kept ? shown : before);
+        }
+        QVERIFY(!w.closedForGood());
+    }
+
+    // The real question box before typing is thrown away starts on いいえ: Enter keeps it.
+    void discardQuestionStartsOnNo()
+    {
+        MainWindowRig rig;
+        TfrmMain w(*rig.center, {});
+        w.resize(900, 700);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        w.custPages()->OpenCustTab(QString());
+        typeJapanese(current(w)->edtCustName, QStringLiteral("書きかけの顧客"));
+        GuiPrompter gui;
+        PrompterScope scope(&gui);
+        QString text;
+        QString defaultButton;
+        const auto watch = onQuestionBox([&](QMessageBox* box) {
+            text = box->text();
+            defaultButton = box->defaultButton() ? box->defaultButton()->text() : QString();
+            shoot(box, QStringLiteral("discard-question"));
+            QTest::keyClick(box, Qt::Key_Return);
+        });
+        QTest::mouseClick(w.btnClose, Qt::LeftButton);
+        QCOMPARE(text, QStringLiteral("編集中のデータがあります。保存せずに閉じますか？"));
+        QCOMPARE(defaultButton, QStringLiteral("いいえ(&N)"));
+        QVERIFY(!w.closedForGood());
+        QVERIFY(w.isVisible());
+        QCOMPARE(current(w)->edtCustName->text(), QStringLiteral("書きかけの顧客"));
+    }
+
+    // Ended where nobody can answer (session end, a signal): the log names what was lost.
+    void endWithUnsavedInputIsLogged()
+    {
+        MainWindowRig rig;
+        TfrmMain w(*rig.center, {});
+        rig.prompter.clear();
+        w.custPages()->OpenCustTab(QString());
+        typeJapanese(current(w)->edtCustName, QStringLiteral("書きかけの顧客"));
+        w.custPages()->OpenCustTab(QString()); // untouched: not named
+        w.FormDestroy();
+        QVERIFY(rig.prompter.shown.isEmpty());
+        const QString log = TestEnv::currentLogs();
+        QVERIFY2(log.contains(QStringLiteral("unsaved input discarded: 顧客 新規\n")) ||
+                     log.contains(QStringLiteral("unsaved input discarded: 顧客 新規\r\n")),
+                 qPrintable(log.right(400)));
+    }
+
+    // The birthday: empty when there is none (not today's date), typed part by part from the
+    // year, an arrow key changing the part just typed, and cleared by its check box.
+    void birthdayPicker()
+    {
+        MainWindowRig rig;
+        storeCustomer(*rig.db, QStringLiteral("0311112222"), QStringLiteral("山田商店"));
+        TfrmMain w(*rig.center, {});
+        w.show();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        w.custPages()->OpenCustTab(QStringLiteral("0311112222"));
+        TfraCust* f = current(w);
+        QCOMPARE(f->dtpCustBirth->text().trimmed(), QString());
+        QCOMPARE(f->pnlAge->text(), QString());
+
+        QTest::mouseClick(f->btnEdit, Qt::LeftButton);
+        f->dtpCustBirth->setFocus();
+        QTRY_VERIFY(f->dtpCustBirth->hasFocus());
+        QTest::keyClicks(f->dtpCustBirth, QStringLiteral("19800410"));
+        QCOMPARE(f->dtpCustBirth->date(), QDate(1980, 4, 10));
+        QTest::keyClick(f->dtpCustBirth, Qt::Key_Up); // the day, typed last
+        QCOMPARE(f->dtpCustBirth->date(), QDate(1980, 4, 11));
+        QVERIFY(f->chkCustBirth->isChecked());
+        QVERIFY(!f->pnlAge->text().isEmpty());
+        QTest::mouseClick(f->btnOk, Qt::LeftButton);
+        TCust back;
+        QVERIFY(rig.db->GetCustData(QStringLiteral("0311112222"), back));
+        QCOMPARE(back.BIRTH_DT.date(), QDate(1980, 4, 11));
+        QCOMPARE(f->dtpCustBirth->text(), QStringLiteral("1980/04/11"));
+
+        // Cleared by the check box: empty again, stored as none.
+        QTest::mouseClick(f->btnEdit, Qt::LeftButton);
+        f->chkCustBirth->click();
+        QCOMPARE(f->dtpCustBirth->text().trimmed(), QString());
+        QCOMPARE(f->pnlAge->text(), QString());
+        QTest::mouseClick(f->btnOk, Qt::LeftButton);
+        QVERIFY(rig.db->GetCustData(QStringLiteral("0311112222"), back));
+        QVERIFY(!back.BIRTH_DT.isValid());
+
+        // Visiting the empty picker without typing leaves it empty.
+        QTest::mouseClick(f->btnEdit, Qt::LeftButton);
+        f->dtpCustBirth->setFocus();
+        QTRY_VERIFY(f->dtpCustBirth->hasFocus());
+        f->edtCustName->setFocus();
+        QTRY_VERIFY(f->edtCustName->hasFocus());
+        QCOMPARE(f->dtpCustBirth->text().trimmed(), QString());
+        QVERIFY(!f->hasUnsavedChanges());
+    }
+
+    // A new customer typed in during a call: after saving, the caller's name panel and the
+    // tab's hint name the customer.
+    void savedDuringACall()
+    {
+        MainWindowRig rig(QStringLiteral("[BASIC]\nAUTO_CUST_INFO=1\n"));
+        TfrmMain w(*rig.center, {});
+        rig.center->TelReceiveProc(QStringLiteral("0455556666"), {}, 1, {});
+        const int page = w.PageMain->currentIndex();
+        TfraCust* f = current(w);
+        QVERIFY(f && f->editing());
+        QCOMPARE(w.edtCall->text(), QStringLiteral("0455556666"));
+        QCOMPARE(w.pnlCallName->text(), QStringLiteral("発信者不明"));
+        typeJapanese(f->edtCustName, QStringLiteral("横浜商会"));
+        QTest::mouseClick(f->btnOk, Qt::LeftButton);
+        QVERIFY(!f->editing());
+        QCOMPARE(w.pnlCallName->text(), QStringLiteral("横浜商会"));
+        QCOMPARE(w.PageMain->tabToolTip(page), QStringLiteral("横浜商会"));
+        QCOMPARE(w.PageMain->tabText(page), QStringLiteral("0455556666     B"));
+    }
+
+    // A text longer than its column, pasted into a field, is refused with a message naming
+    // the field; the field keeps what it had. A text that fits is taken.
+    void longInputRefused_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<int>("width");
+        QTest::newRow("FAX番号") << "FAX番号" << 40;
+        QTest::newRow("代表電話番号") << "代表電話番号" << 40;
+        QTest::newRow("顧客名") << "顧客名" << 100;
+        QTest::newRow("option text") << "趣味" << 100;
+    }
+    void longInputRefused()
+    {
+        QFETCH(QString, field);
+        QFETCH(int, width);
+        MainWindowRig rig;
+        TfrmMain w(*rig.center, {});
+        addOptions(*rig.db);
+        w.RefreshTables(TUpTable::of({6, 7}));
+        w.show();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        w.custPages()->OpenCustTab(QString());
+        TfraCust* f = current(w);
+        QLineEdit* edit = field == QStringLiteral("FAX番号")        ? f->edtFax
+                          : field == QStringLiteral("代表電話番号") ? f->edtTel
+                          : field == QStringLiteral("顧客名")       ? f->edtCustName
+                                                                    : f->sgdOption10->edtOptValue;
+        if (edit == f->sgdOption10->edtOptValue) {
+            f->PageCust->setCurrentIndex(3);
+            f->sgdOption10->setCurrentCell(0, 1);
+        }
+        edit->setFocus();
+        QTest::keyClicks(edit, QStringLiteral("03-1"));
+        rig.prompter.clear();
+        QApplication::clipboard()->setText(QString(width + 7, QLatin1Char('9')));
+        QTest::keySequence(edit, QKeySequence::Paste);
+        QCOMPARE(
+            rig.prompter.texts(),
+            QStringList{
+                QStringLiteral("「%1」に入力できるのは%2文字までです。").arg(field).arg(width)});
+        QCOMPARE(edit->text(), QStringLiteral("03-1"));
+        rig.prompter.clear();
+        QApplication::clipboard()->setText(QString(width - 4, QLatin1Char('9')));
+        QTest::keySequence(edit, QKeySequence::Paste);
+        QVERIFY(rig.prompter.shown.isEmpty());
+        QCOMPARE(edit->text().size(), width);
     }
 
     // Pictures chosen through the file chooser are stored on save: JPEG and BMP as they are,

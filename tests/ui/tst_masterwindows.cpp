@@ -23,6 +23,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QInputMethodEvent>
@@ -226,6 +227,45 @@ private Q_SLOTS:
         rig.prompter.answers = {PromptAnswer::Ok};
         w.btnInsert->click();
         QVERIFY(dbValue(db, "select *" + where, "DEL_DT").isNull());
+    }
+
+    // The staff display order takes the width of the office's own column: four characters
+    // in a new database, more where an older one has a wider column; a longer paste is
+    // refused with a message naming the field.
+    void displayOrderFollowsTheColumn_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("new database") << 4;
+        QTest::newRow("wider column") << 8;
+    }
+    void displayOrderFollowsTheColumn()
+    {
+        QFETCH(int, width);
+        MainWindowRig rig;
+        QVERIFY(rig.db->InitTables());
+        if (width != 4)
+            rig.db->execute(
+                QStringLiteral("alter table USER_M alter LISTID type varchar(%1)").arg(width));
+        rig.prompter.clear();
+        TfrmUser w(*rig.db);
+        QVERIFY(showActive(&w));
+        type(w.edtUserId, QStringLiteral("sato"));
+        type(w.edtUserName, QStringLiteral("佐藤"));
+        w.cbxAuth->setCurrentIndex(0);
+        w.edtListId->setFocus();
+        QApplication::clipboard()->setText(QStringLiteral("000012"));
+        QTest::keySequence(w.edtListId, QKeySequence::Paste);
+        const bool fits = width >= 6;
+        QCOMPARE(rig.prompter.texts(),
+                 fits ? QStringList{}
+                      : QStringList{QStringLiteral("「表示順」に入力できるのは4文字までです。")});
+        QCOMPARE(w.edtListId->text(), fits ? QStringLiteral("000012") : QString());
+        if (!fits)
+            type(w.edtListId, QStringLiteral("12"));
+        w.btnInsert->click();
+        QCOMPARE(
+            dbValue(*rig.db, "select * from USER_M where USERID = 'sato'", "LISTID").toString(),
+            fits ? QStringLiteral("000012") : QStringLiteral("12"));
     }
 
     void optionWindow()

@@ -10,6 +10,7 @@
 #include "data/TdmCmn.h"
 #include "output/HistoryDelete.h"
 #include "platform/IniFile.h"
+#include "ui/common/GuiPrompter.h"
 #include "ui/common/RibbotaApplication.h"
 #include "ui/main/LogGridModel.h"
 #include "ui/main/TfrmMain.h"
@@ -25,6 +26,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPrintPreviewDialog>
 #include <QProcess>
 #include <QPushButton>
@@ -129,8 +131,8 @@ private Q_SLOTS:
     }
     void init() { freshDatabase(); }
 
-    // Opens on this month, deletes the typed months, refuses a wrong year with the focus on it,
-    // and Esc presses the delete button.
+    // Opens on this month, deletes the typed months, refuses a wrong year with the focus on it;
+    // the question starts on No, and Esc closes the window without asking.
     void deleteWindow()
     {
         addCall(*m_db, number(1), QDateTime(QDate(2010, 3, 31), QTime(23, 59, 59)));
@@ -161,6 +163,10 @@ private Q_SLOTS:
         QCOMPARE(deleted.count(), 1);
         QCOMPARE(logRows(), 2);
         QCOMPARE(p.texts().last(), HistoryDelete::kDone);
+        for (const ScriptedPrompter::Shown& shown : p.shown) {
+            if (shown.text == HistoryDelete::kQuestion)
+                QCOMPARE(shown.start, PromptDefault::Cautious);
+        }
         QVERIFY(w.isVisible());
 
         p.clear();
@@ -174,11 +180,31 @@ private Q_SLOTS:
         QCOMPARE(deleted.count(), 1);
 
         p.clear();
-        p.answers = {PromptAnswer::No};
+        p.answers = {PromptAnswer::Yes};
         QTest::keyClick(&w, Qt::Key_Escape);
-        QCOMPARE(p.texts(), QStringList{HistoryDelete::kQuestion});
-        QVERIFY(w.isVisible());
+        QCOMPARE(p.texts(), QStringList{});
+        QVERIFY(!w.isVisible());
         QCOMPARE(logRows(), 2);
+    }
+
+    // The real question box: いいえ is its default button, so Enter keeps the calls.
+    void deleteQuestionStartsOnNo()
+    {
+        addCall(*m_db, number(1), QDateTime::currentDateTime().addSecs(-60));
+        GuiPrompter gui;
+        PrompterScope scope(&gui);
+        TfrmDelete w(*m_db);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QString defaultButton;
+        const auto watch = onQuestionBox([&](QMessageBox* box) {
+            defaultButton = box->defaultButton() ? box->defaultButton()->text() : QString();
+            shoot(box, QStringLiteral("delete-question"));
+            QTest::keyClick(box, Qt::Key_Return);
+        });
+        QTest::mouseClick(w.btnOk, Qt::LeftButton);
+        QCOMPARE(defaultButton, QStringLiteral("いいえ(&N)"));
+        QCOMPARE(logRows(), 1);
     }
 
     // The main window's button: the day's calls deleted, the call log reloaded, the number

@@ -7,6 +7,8 @@
 #include "records/KanaForms.h"
 #include "records/ReadingGenerator.h"
 #include "ui/common/ReadingCapture.h"
+#include "ui/customers/CustPages.h"
+#include "ui/customers/TfraCust.h"
 #include "ui/main/LogGridModel.h"
 #include "ui/main/TfrmMain.h"
 #include "ui/phonebook/TfrmSearch.h"
@@ -296,7 +298,8 @@ private Q_SLOTS:
             return;
         }
         QCOMPARE(row.CALLER, kanji);
-        QCOMPARE(row.CUST_TEL_NON, QString(custTel).remove(QLatin1Char('-')));
+        // Registered as a customer too: the entry is that customer's own number.
+        QCOMPARE(row.CUST_TEL_NON, customers ? telNo : QString(custTel).remove(QLatin1Char('-')));
         // The reading comes from the typed kana in full-width katakana (KANA_TYPE 0).
         QCOMPARE(row.READ_NAME, KanaForms::toKatakana(kana));
         QCOMPARE(out.tels.TEL_NO, telNo);
@@ -306,6 +309,33 @@ private Q_SLOTS:
             QCOMPARE(c.CUST_NAME, kanji);
             QCOMPARE(registered.at(0).at(0).toString(), telNo);
         }
+    }
+
+    // A customer registered from the phone book is the one its number's ring opens, and the
+    // call is listed on its page.
+    void registeredCustomerOpensOnRing()
+    {
+        MainWindowRig rig(QStringLiteral("[BASIC]\nAUTO_CUST_INFO=1\n"));
+        TfrmMain main(*rig.center, {});
+        rig.prompter.answers = {PromptAnswer::Yes};
+        TfrmTels w(*rig.db, rig.center->speaker());
+        whenOpen<TfrmTels>([&](TfrmTels* t) {
+            t->btnAdd->click();
+            t->edtTel->setText(QStringLiteral("03-7777-8888"));
+            typeJapanese(t->edtCaller, QStringLiteral("かわさきや"), QStringLiteral("川崎屋"));
+            t->btnOk->click();
+            t->btnClose->click();
+        });
+        w.SearchShowModal(QString());
+        QCOMPARE(count(*rig.db, QStringLiteral("CUSTOMER")), 1);
+
+        rig.center->TelReceiveProc(QStringLiteral("0377778888"), {}, 1, {});
+        TfraCust* f = main.custPages()->currentFrame();
+        QVERIFY(f);
+        QCOMPARE(f->edtCustName->text(), QStringLiteral("川崎屋"));
+        QVERIFY(!f->editing());
+        QCOMPARE(f->logModel()->rowCount(), 1);
+        QCOMPARE(f->logModel()->cell(0, CallLog::ColTelNo), QStringLiteral("0377778888"));
     }
 
     // Saving in add mode over a number that has an entry updates it; an empty number is

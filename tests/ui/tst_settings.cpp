@@ -167,8 +167,11 @@ class TstSettings : public QObject
         if (verb == QLatin1String("click")) {
             static_cast<QAbstractButton*>(c)->click();
         } else if (verb == QLatin1String("index")) {
-            if (c->isEnabled())
-                static_cast<QComboBox*>(c)->setCurrentIndex(arg.toInt());
+            if (c->isEnabled()) {
+                auto* combo = static_cast<QComboBox*>(c);
+                combo->setCurrentIndex(arg.toInt());
+                Q_EMIT combo->activated(arg.toInt()); // as a choice in the list does
+            }
         } else if (verb == QLatin1String("value")) {
             if (c->isEnabled())
                 static_cast<QSlider*>(c)->setValue(arg.toInt());
@@ -320,6 +323,56 @@ private slots:
         }
     }
 
+    // OK without touching anything writes every key back as it was, each set to a value
+    // other than its default (the own customer page and the external reference exclude
+    // each other, so one row has each).
+    void untouchedOkKeepsEveryKey_data()
+    {
+        QTest::addColumn<bool>("ownPage");
+        QTest::newRow("external reference") << false;
+        QTest::newRow("own customer page") << true;
+    }
+    void untouchedOkKeepsEveryKey()
+    {
+        QFETCH(bool, ownPage);
+        const QString ini =
+            QStringLiteral("[BASIC]\nUSE_ACCEPT=1\nLOGIN_AUTH=1\nSTARTUP=1\nAUTO_CUST_INFO=%1\n"
+                           "JOUCHU=1\nJOUCHU_OPEN=1\nJOUCHU_KIDOU=1\nSHOW_BALLOON=0\n"
+                           "AUTO_BACKUP=1\nAUTO_BACKUP_PATH=/tmp\n"
+                           "[LINK]\nENABLED=1\nAUTO_LAUNCH=1\nIF_NO=7\nCUST_DB_LINK=%2\n"
+                           "DB_PATH=Driver=SQLite3;Database=/nonexistent/ext.db\n"
+                           "TABLE_NAME=顧客台帳\nCUST_TEL_FNAME=TEL\nCUST_NAME_FNAME=NAME\n"
+                           "CUST_KANA_FNAME=KANA\nQUOTE_STR=[\n"
+                           "[SPEAK]\nENABLED=1\nSPEED=200\nINDEX1=0\nFOOT1=さま\n"
+                           "INDEX2=0\nFOOT2=です\n"
+                           "[COMMON]\nKANA_TYPE=2\n[BANNER]\nSTRETCH=0\n")
+                .arg(ownPage ? 1 : 0)
+                .arg(ownPage ? 0 : 1);
+        Rig rig(ini);
+        // Start-up counts as on only with its entry there.
+        QVERIFY(Autostart::create(QStringLiteral("/opt/ribbota3/ribbota3"), QStringLiteral("/")));
+        rig.main.env.loadAll();
+        rig.main.db->execute(QStringLiteral("insert into INTERFACE (IF_NO, IF_NAME, IF_TYPE) "
+                                            "values (7, '受注管理', 'URL')"));
+        QStringList keys;
+        QString section;
+        for (const QString& line : ini.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+            if (line.startsWith(QLatin1Char('[')))
+                section = line.mid(1, line.size() - 2);
+            else
+                keys << section + QLatin1Char('/') + line;
+        }
+        TfrmSet w(rig.effects);
+        w.show();
+        rig.main.prompter.clear();
+        w.btnOK->click();
+        QVERIFY2(w.settingsSaved(), qPrintable(rig.main.prompter.texts().join('|')));
+        for (const QString& key : keys) {
+            const qsizetype eq = key.indexOf(QLatin1Char('='));
+            QCOMPARE(key.left(eq) + QLatin1Char('=') + readIni(key.left(eq)), key);
+        }
+    }
+
     // Loading shows the stored values with the dependent controls enabled to match.
     void showsTheStoredValues()
     {
@@ -343,7 +396,7 @@ private slots:
         QVERIFY(!w.chkShowBalloon->isEnabled());
         QVERIFY(w.TrackBarSpeed->isEnabled());
         QVERIFY(!w.edtRead1->isEnabled());
-        QVERIFY(w.edtRead1->text().isEmpty());
+        QCOMPARE(w.edtRead1->text(), QStringLiteral("から")); // kept until "(なし)" is picked
         QVERIFY(w.edtRead2->isEnabled());
         // A workstation following another's database does not back it up.
         QVERIFY(!w.cbxBackup->isEnabled());
@@ -487,10 +540,20 @@ private slots:
     }
 
     // The main window's button: a change that needs a restart closes the main window.
+    void setupButtonRestarts_data()
+    {
+        QTest::addColumn<QString>("ini");
+        QTest::newRow("ordinary") << QString();
+        QTest::newRow("resident") << QStringLiteral("[BASIC]\nJOUCHU=1\n");
+    }
     void setupButtonRestarts()
     {
-        MainWindowRig rig;
+        QFETCH(QString, ini);
+        MainWindowRig rig(ini);
         restartRequested = false;
+        TfrmMain::trayAvailable = [] { return true; };
+        auto quit = std::make_shared<bool>(false);
+        TfrmMain::quitApplication = [quit] { *quit = true; };
         TfrmMain w(*rig.center, {});
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
@@ -513,6 +576,10 @@ private slots:
         QVERIFY(restartRequested);
         QVERIFY(w.PageMain->isTabVisible(w.PageMain->indexOf(w.tabAccept)));
         QTRY_VERIFY(!w.isVisible());
+        // Closed for good (the restart follows), not hidden as the title bar's close would.
+        QVERIFY(w.closedForGood());
+        QTRY_VERIFY(*quit);
+        TfrmMain::quitApplication = [] { QCoreApplication::exit(0); };
         restartRequested = false;
     }
 

@@ -144,8 +144,9 @@ void AcceptDayTab::btnDeleteClick()
     const AcceptRecord::ListRow row = *r;
     writeLog(QStringLiteral("strActNo=") + QString::number(row.actNo) +
              QStringLiteral(" strCustNo=") + QString::number(row.custNo));
-    if (prompter().confirm(QStringLiteral("選択されている対応履歴を削除してよろしいですか？"),
-                           PromptButtons::OkCancel) != PromptAnswer::Ok)
+    if (prompter().confirmDestructive(
+            QStringLiteral("選択されている対応履歴を削除してよろしいですか？"),
+            PromptButtons::OkCancel) != PromptAnswer::Ok)
         return;
     if (row.actNo <= 0 || row.custNo <= 0) {
         prompter().error(AcceptRecord::kLoadFailed);

@@ -8,6 +8,7 @@
 #include "records/AcceptRecord.h"
 #include "records/MasterCache.h"
 #include "ui/accept/CodeCombo.h"
+#include "ui/common/FieldLimit.h"
 #include "ui/common/InputModes.h"
 
 #include <QComboBox>
@@ -58,7 +59,8 @@ TfraAccept::TfraAccept(TdmCmn& db, const MasterCache* masters, std::function<int
     for (QComboBox* c : {cbxTypeName, cbxResultName, cbxUserName})
         c->setMinimumWidth(120);
     edtTitle = new QLineEdit(this);
-    edtTitle->setMaxLength(AcceptRecord::kTitleLength);
+    FieldLimit::apply(edtTitle, m_db, QStringLiteral("ACCEPT_T"), QStringLiteral("TITLE"),
+                      QStringLiteral("件名"), AcceptRecord::kTitleLength);
     richContent = new QTextEdit(this);
     richContent->setAcceptRichText(false);
     applyInputMode(edtTitle, SearchInput::Hiragana, gConfig.kanaType);
@@ -156,9 +158,21 @@ void TfraAccept::load()
         m_logNo = a.LOG_NO;
 }
 
+QStringList TfraAccept::inputs() const
+{
+    return {DateTimePicker1->date().toString(Qt::ISODate),
+            DateTimePicker2->time().toString(Qt::ISODate),
+            QString::number(cbxTypeName->currentIndex()),
+            QString::number(cbxResultName->currentIndex()),
+            QString::number(cbxUserName->currentIndex()),
+            edtTitle->text(),
+            richContent->toPlainText()};
+}
+
 void TfraAccept::setMode(bool editing)
 {
     m_editing = editing;
+    m_savedInputs = inputs();
     for (QWidget* w : std::initializer_list<QWidget*>{DateTimePicker1, DateTimePicker2, cbxTypeName,
                                                       cbxResultName, cbxUserName, edtTitle})
         w->setEnabled(editing);
@@ -222,6 +236,10 @@ void TfraAccept::btnSaveClick()
 
 void TfraAccept::btnCancelClick()
 {
+    if (hasUnsavedChanges() &&
+        prompter().confirmDestructive(kRevertQuestion, PromptButtons::YesNo, PromptIcon::Warning) !=
+            PromptAnswer::Yes)
+        return;
     if (m_actNo < 0) {
         Q_EMIT closeRequested();
         return;
@@ -235,8 +253,9 @@ void TfraAccept::btnDeleteClick()
 {
     if (m_actNo < 0)
         return;
-    if (prompter().confirm(QStringLiteral("開いているいる対応内容を削除してよろしいですか？"),
-                           PromptButtons::OkCancel) != PromptAnswer::Ok)
+    if (prompter().confirmDestructive(
+            QStringLiteral("開いているいる対応内容を削除してよろしいですか？"),
+            PromptButtons::OkCancel) != PromptAnswer::Ok)
         return;
     AcceptRecord::remove(m_db, m_actNo);
     TUpTable request = TUpTable::of({0, 2});

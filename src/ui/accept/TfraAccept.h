@@ -31,6 +31,8 @@ public:
     int actNo() const { return m_actNo; }
     QString logNo() const { return m_logNo; }
     bool editing() const { return m_editing; }
+    // Being written with inputs changed since it was opened for writing.
+    bool hasUnsavedChanges() const { return m_editing && inputs() != m_savedInputs; }
     QString caption() const;
 
     // Buttons.
@@ -70,6 +72,8 @@ private:
     void clearInputs();
     void load();
     void setMode(bool editing);
+    // Every input's value, to tell whether anything was changed.
+    QStringList inputs() const;
 
     TdmCmn& m_db;
     const MasterCache* m_masters;
@@ -77,6 +81,7 @@ private:
     int m_actNo;
     QString m_logNo;
     bool m_editing = false;
+    QStringList m_savedInputs;
     // The IDs behind the combos' entries, as the cache held them when the frame was made.
     QStringList m_typeIds, m_resultIds, m_userIds;
 };

@@ -29,7 +29,8 @@ QString qtFilter(const QString& filter)
 
 } // namespace
 
-PromptAnswer GuiPrompter::ask(PromptIcon icon, const QString& text, PromptButtons buttons)
+PromptAnswer GuiPrompter::ask(PromptIcon icon, const QString& text, PromptButtons buttons,
+                              PromptDefault start)
 {
     QMessageBox box(QApplication::activeWindow());
     box.setWindowTitle(QStringLiteral("リボタ３"));
@@ -79,7 +80,18 @@ PromptAnswer GuiPrompter::ask(PromptIcon icon, const QString& text, PromptButton
     box.setStandardButtons(all);
     for (const Choice& c : choices)
         box.button(c.button)->setText(QString::fromUtf16(c.caption));
-    box.setDefaultButton(choices.front().button);
+    QMessageBox::StandardButton first = choices.front().button;
+    if (start == PromptDefault::Cautious) {
+        for (const Choice& c : choices) {
+            if (c.answer == PromptAnswer::No) {
+                first = c.button;
+                break;
+            }
+            if (c.answer == PromptAnswer::Cancel)
+                first = c.button;
+        }
+    }
+    box.setDefaultButton(first);
     const auto result = static_cast<QMessageBox::StandardButton>(box.exec());
     for (const Choice& c : choices) {
         if (c.button == result)

@@ -6,7 +6,8 @@
 class GuiPrompter : public Prompter
 {
 public:
-    PromptAnswer ask(PromptIcon icon, const QString& text, PromptButtons buttons) override;
+    PromptAnswer ask(PromptIcon icon, const QString& text, PromptButtons buttons,
+                     PromptDefault start = PromptDefault::First) override;
     QString chooseOpenFile(const QString& caption, const QString& startPath,
                            const QString& filter) override;
     QString chooseSaveFile(const QString& caption, const QString& startPath,

@@ -60,7 +60,7 @@ bool RibbotaApplication::notify(QObject* receiver, QEvent* event)
     try {
         return QApplication::notify(receiver, event);
     } catch (const std::exception& e) {
-        handleAppException(exceptionMessage(e));
+        handleAppException(e);
     } catch (...) {
         handleAppException(QStringLiteral("不明なエラーが発生しました。"));
     }

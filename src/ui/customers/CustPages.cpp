@@ -57,6 +57,14 @@ void CustPages::hook(TfraCust* frame)
         if (i >= 0)
             m_pages.setTabText(i, caption);
     });
+    connect(frame, &TfraCust::customerSaved, this,
+            [this, frame](const QString& key, const QString& name) {
+                // The caption is the key; the tab names the customer when pointed at.
+                const int i = m_pages.indexOf(frame);
+                if (i >= 0)
+                    m_pages.setTabToolTip(i, name);
+                Q_EMIT customerSaved(key, name);
+            });
     connect(frame, &TfraCust::closeRequested, this, [this, frame] {
         writeLog(QStringLiteral("TfrmMain.OnUserInfoUpdated begin"));
         const int i = m_pages.indexOf(frame);
@@ -123,9 +131,10 @@ void CustPages::closeByMark(int index)
     for (int i = AcceptTabs::kFirstTab; i < frame->PageHistory->count(); ++i) {
         const TfraAccept* record = frame->acceptTabs()->frameAt(i);
         if (record && record->editing()) {
-            if (prompter().confirm(QStringLiteral("データが編集状態です。キャンセルして画面を閉じて"
-                                                  "もよろしいですか？"),
-                                   PromptButtons::OkCancel) != PromptAnswer::Ok)
+            if (prompter().confirmDestructive(
+                    QStringLiteral("データが編集状態です。キャンセルして画面を閉じて"
+                                   "もよろしいですか？"),
+                    PromptButtons::OkCancel) != PromptAnswer::Ok)
                 return;
             break;
         }
@@ -145,6 +154,24 @@ void CustPages::forEachFrame(const std::function<void(TfraCust&)>& f) const
         if (TfraCust* frame = frameAt(i))
             f(*frame);
     }
+}
+
+QStringList CustPages::unsavedWork() const
+{
+    QStringList out;
+    forEachFrame([&out](TfraCust& f) {
+        const QString who = f.frameKey().isEmpty() ? QStringLiteral("新規") : f.frameKey();
+        if (f.hasUnsavedChanges())
+            out << QStringLiteral("顧客 ") + who;
+        for (int i = AcceptTabs::kFirstTab; i < f.PageHistory->count(); ++i) {
+            const TfraAccept* record = f.acceptTabs()->frameAt(i);
+            if (record && record->hasUnsavedChanges())
+                out << QStringLiteral("顧客 %1 の対応履歴 %2")
+                           .arg(who, record->actNo() < 0 ? QStringLiteral("新規")
+                                                         : QString::number(record->actNo()));
+        }
+    });
+    return out;
 }
 
 void CustPages::refreshTels(const QString& key)

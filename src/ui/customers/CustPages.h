@@ -47,6 +47,10 @@ public:
     // cancelled).
     void OnUserInfoUpdated();
 
+    // What typing would be lost if the pages closed now: one line per customer page and per
+    // reception record with changes not saved (empty when there are none).
+    QStringList unsavedWork() const;
+
     // Refills the lists of the pages showing a customer key (every page for an empty key).
     void refreshTels(const QString& key);
     void refreshLog(const QString& key);
@@ -65,6 +69,8 @@ public:
 
 Q_SIGNALS:
     void refreshRequested(const TUpTable& request);
+    // A page stored its customer (key and name).
+    void customerSaved(const QString& key, const QString& name);
     void searchRequested();
     void phoneBookRequested(const QString& telNo);
     void memoRequested(int logNo, const QString& memo, const QString& custTelNon);

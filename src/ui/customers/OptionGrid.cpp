@@ -1,5 +1,8 @@
 #include "ui/customers/OptionGrid.h"
 
+#include "ui/common/FieldLimit.h"
+
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -7,6 +10,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QScopedValueRollback>
 #include <QTimeEdit>
 
 OptionGrid::OptionGrid(QWidget* parent) : QTableWidget(kRows, 3, parent)
@@ -31,8 +35,8 @@ OptionGrid::OptionGrid(QWidget* parent) : QTableWidget(kRows, 3, parent)
 
     edtOptValue = new QLineEdit(viewport());
     edtOptValue->hide();
-    connect(edtOptValue, &QLineEdit::textEdited, this, [this](const QString& t) {
-        if (m_editorRow >= 0)
+    connect(edtOptValue, &QLineEdit::textChanged, this, [this](const QString& t) {
+        if (m_editorRow >= 0 && !m_loading)
             item(m_editorRow, 1)->setText(t);
     });
 
@@ -78,12 +82,13 @@ OptionGrid::OptionGrid(QWidget* parent) : QTableWidget(kRows, 3, parent)
                        static_cast<QWidget*>(chkOptDate), static_cast<QWidget*>(chkOptTime)})
         w->installEventFilter(this);
 
+    // The editor follows the current row, however it was reached (Enter, Tab, arrows, mouse).
     connect(this, &QTableWidget::currentCellChanged, this, [this](int row) {
-        if (m_editable && row >= 0)
+        if (m_editable && row >= 0 && !m_switching)
             openEditor(row);
     });
     connect(this, &QTableWidget::cellClicked, this, [this](int row) {
-        if (m_editable)
+        if (m_editable && !m_switching && row != m_editorRow)
             openEditor(row);
     });
 }
@@ -160,7 +165,12 @@ void OptionGrid::openEditor(int row)
         closeEditor();
         return;
     }
+    // Switching editors must not move the current row: hiding a focused editor would hand
+    // focus to the grid as a Tab key, which moves to the next cell.
+    const QScopedValueRollback<bool> switching(m_switching, true);
     closeEditor();
+    if (currentRow() != row)
+        setCurrentCell(row, 1);
     m_editorRow = row;
     const QString kind = m_kinds[row];
     const QString text = item(row, 1)->text();
@@ -189,6 +199,7 @@ void OptionGrid::openEditor(int row)
         dtpOptTime->setEnabled(kind == QLatin1String("t") || chkOptDate->isChecked());
         pnlOptDate->show();
     } else {
+        FieldLimit::apply(edtOptValue, m_widths[static_cast<size_t>(row)], m_labels[row]);
         edtOptValue->setText(text);
         // Half-width text: no input method.
         edtOptValue->setAttribute(Qt::WA_InputMethodEnabled, kind != QLatin1String("n"));
@@ -207,6 +218,11 @@ void OptionGrid::openEditor(int row)
 
 void OptionGrid::closeEditor()
 {
+    if (QWidget* w = activeEditor();
+        w && (w->hasFocus() || w->isAncestorOf(QApplication::focusWidget()))) {
+        const QScopedValueRollback<bool> switching(m_switching, true);
+        setFocus(Qt::OtherFocusReason);
+    }
     m_editorRow = -1;
     edtOptValue->hide();
     pnlOptDate->hide();
@@ -241,8 +257,10 @@ void OptionGrid::moveToNextRow()
     const int to = CustomerOptions::nextLabelledRow(m_labels, from);
     if (to < 0)
         return;
-    setCurrentCell(to, 1);
-    openEditor(to);
+    if (to == currentRow())
+        openEditor(to);
+    else
+        setCurrentCell(to, 1); // opens its editor
 }
 
 bool OptionGrid::eventFilter(QObject* watched, QEvent* event)
@@ -250,6 +268,13 @@ bool OptionGrid::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::KeyPress) {
         const auto* k = static_cast<QKeyEvent*>(event);
         if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
+            moveToNextRow();
+            return true;
+        }
+        // Tab leaves a text or choice editor for the next row's (the pickers use it between
+        // their parts).
+        if (k->key() == Qt::Key_Tab && k->modifiers() == Qt::NoModifier &&
+            (watched == edtOptValue || watched == cbxOptNames)) {
             moveToNextRow();
             return true;
         }

@@ -27,6 +27,8 @@ public:
 
     // Options first .. first+9 (0-based) of the lists.
     void setOptions(const CustomerLists& lists, int first);
+    // The widths of the rows' columns, for text rows ("s", "n"); 0: no limit.
+    void setTextWidths(const std::array<int, kRows>& widths) { m_widths = widths; }
     // Shows stored values (one per row).
     void setValues(const std::array<QString, kRows>& stored);
     std::array<QString, kRows> values() const;
@@ -67,9 +69,11 @@ private:
 
     bool m_editable = false;
     bool m_loading = false;
+    bool m_switching = false;
     int m_editorRow = -1;
     QStringList m_labels;
     QStringList m_kinds;
     std::array<QStringList, kRows> m_ids;
     std::array<QStringList, kRows> m_names;
+    std::array<int, kRows> m_widths{};
 };

@@ -11,6 +11,7 @@
 #include "records/CustomerGrids.h"
 #include "records/CustomerRecord.h"
 #include "ui/accept/AcceptTabs.h"
+#include "ui/common/FieldLimit.h"
 #include "ui/common/InputModes.h"
 #include "ui/common/ReadingCapture.h"
 #include "ui/customers/OptionGrid.h"
@@ -21,6 +22,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDir>
+#include <QFocusEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -38,11 +40,14 @@
 #include <QTextEdit>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <tuple>
 
 namespace {
 
 const QString kBrowseBackground = QStringLiteral("#ffffe1"); // tool-tip background
 const QString kFocusBackground = QStringLiteral("#ffc8c8");
+// The birthday picker's "no date": its lowest date, shown as an empty text.
+const QDate kNoBirthday(1800, 1, 1);
 
 // Tabs of a customer page: the selected one light blue, captions centred.
 const QString kTabStyle = QStringLiteral("QTabBar::tab:selected { background: #a6caf0; }");
@@ -107,7 +112,34 @@ TfraCust::TfraCust(TdmCmn& db, const CustomerLists& lists, const QString& key, Q
     applyInputMode(edtCustKana, SearchInput::Kana, gConfig.kanaType);
     sgdOption10->setOptions(m_lists, 0);
     sgdOption20->setOptions(m_lists, 10);
+    limitInputs();
     Load(key);
+}
+
+void TfraCust::limitInputs()
+{
+    const QString table = QStringLiteral("CUSTOMER");
+    const std::initializer_list<std::tuple<QLineEdit*, const char*, QString>> fields = {
+        {edtTel, "CUST_TEL", QStringLiteral("代表電話番号")},
+        {edtFax, "FAX_NO", QStringLiteral("FAX番号")},
+        {edtCustName, "CUST_NAME", QStringLiteral("顧客名")},
+        {edtCustKana, "CUST_KANA", lblCustKana->text()},
+        {edtZip, "ZIP_CD", QStringLiteral("郵便番号")},
+        {edtAddress, "ADDRESS", QStringLiteral("住所")},
+        {edtEmail, "EMAIL", QStringLiteral("電子メール")},
+        {edtHpUrl, "HP_URL", QStringLiteral("ホームページ")},
+        {edtMapUrl, "MAP_URL", QStringLiteral("地図URL")},
+    };
+    for (const auto& [edit, column, label] : fields)
+        FieldLimit::apply(edit, m_db, table, QLatin1String(column), label);
+    for (OptionGrid* grid : {sgdOption10, sgdOption20}) {
+        const int first = grid == sgdOption10 ? 0 : OptionGrid::kRows;
+        std::array<int, OptionGrid::kRows> widths{};
+        for (int r = 0; r < OptionGrid::kRows; ++r)
+            widths[static_cast<size_t>(r)] = m_db.columnWidths().width(
+                table, QStringLiteral("OPTION_%1").arg(first + r + 1, 2, 10, QLatin1Char('0')));
+        grid->setTextWidths(widths);
+    }
 }
 
 TfraCust::~TfraCust()
@@ -256,6 +288,11 @@ QWidget* TfraCust::buildBasicTab()
     chkCustBirth = new QCheckBox(page);
     dtpCustBirth = new QDateEdit(page);
     dtpCustBirth->setCalendarPopup(true);
+    // No birthday: the picker rests on its lowest date, which it shows as an empty text.
+    dtpCustBirth->setDisplayFormat(QStringLiteral("yyyy/MM/dd"));
+    dtpCustBirth->setMinimumDate(kNoBirthday);
+    dtpCustBirth->setSpecialValueText(QStringLiteral(" "));
+    chkCustBirth->setToolTip(QStringLiteral("外すと生年月日を消します。"));
     birthRow->addWidget(chkCustBirth);
     birthRow->addWidget(dtpCustBirth, 1);
     right->addLayout(birthRow);
@@ -288,11 +325,23 @@ QWidget* TfraCust::buildBasicTab()
     connect(BtnMapUrl, &QPushButton::clicked, this, [this] { BtnMapUrlClick(); });
     connect(btnAvater, &QPushButton::clicked, this, [this] { btnAvaterClick(); });
     connect(btnAvaterStrech, &QPushButton::clicked, this, [this] { btnAvaterStrechClick(); });
-    connect(chkCustBirth, &QCheckBox::toggled, this, [this] { updateAge(); });
-    connect(dtpCustBirth, &QDateEdit::dateChanged, this, [this] {
-        chkCustBirth->setChecked(true);
+    // The check box says whether there is a birthday: ticking it starts from today, clearing
+    // it empties the picker; a date chosen or typed ticks it.
+    connect(chkCustBirth, &QCheckBox::toggled, this, [this](bool on) {
+        const QSignalBlocker block(dtpCustBirth);
+        if (!on)
+            dtpCustBirth->setDate(kNoBirthday);
+        else if (dtpCustBirth->date() == kNoBirthday)
+            dtpCustBirth->setDate(QDate::currentDate());
         updateAge();
     });
+    connect(dtpCustBirth, &QDateEdit::dateChanged, this, [this](const QDate& date) {
+        m_birthPending = false;
+        const QSignalBlocker block(chkCustBirth);
+        chkCustBirth->setChecked(date != kNoBirthday);
+        updateAge();
+    });
+    dtpCustBirth->installEventFilter(this);
     for (QWidget* w : {edtTel, edtFax, edtCustName, edtCustKana, edtZip, edtAddress, edtEmail,
                        edtHpUrl, edtMapUrl})
         w->installEventFilter(this);
@@ -511,6 +560,7 @@ QString TfraCust::caption() const
 void TfraCust::setMode(bool editing)
 {
     m_editing = editing;
+    m_savedInputs = inputs();
     // The inputs follow the mode; the 起動... buttons stay usable on a stored customer.
     for (QWidget* w : std::initializer_list<QWidget*>{
              btnAvater, btnAvaterStrech, memOthers, edtTel, edtFax, edtCustName, edtCustKana,
@@ -543,15 +593,33 @@ void TfraCust::setBirthday(const QDate& date)
     const QSignalBlocker block(dtpCustBirth);
     const QSignalBlocker blockCheck(chkCustBirth);
     chkCustBirth->setChecked(date.isValid());
-    dtpCustBirth->setDate(date.isValid() ? date : QDate::currentDate());
+    dtpCustBirth->setDate(date.isValid() ? date : kNoBirthday);
     updateAge();
+}
+
+void TfraCust::birthPickerEvent(QEvent* event)
+{
+    // An empty picker that gets the focus shows today to type over, part by part from the
+    // year; it stays without a birthday until a part is changed, and is emptied again when
+    // the focus leaves it unchanged (not for its own calendar).
+    if (event->type() == QEvent::FocusIn && !chkCustBirth->isChecked() &&
+        dtpCustBirth->isEnabled()) {
+        const QSignalBlocker block(dtpCustBirth);
+        dtpCustBirth->setDate(QDate::currentDate());
+        m_birthPending = true;
+    } else if (event->type() == QEvent::FocusOut && m_birthPending &&
+               static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason) {
+        m_birthPending = false;
+        if (!chkCustBirth->isChecked()) {
+            const QSignalBlocker block(dtpCustBirth);
+            dtpCustBirth->setDate(kNoBirthday);
+        }
+    }
 }
 
 void TfraCust::updateAge()
 {
     const bool on = chkCustBirth->isChecked();
-    // Without a date the picker shows nothing.
-    dtpCustBirth->setDisplayFormat(on ? QStringLiteral("yyyy/MM/dd") : QStringLiteral(" "));
     const int age = on ? CustomerRecord::ageOn(dtpCustBirth->date(), QDate::currentDate()) : -1;
     pnlAge->setText(age >= 0 ? QString::number(age) : QString());
 }
@@ -688,8 +756,9 @@ void TfraCust::btnActDeleteClick()
         prompter().warn(AcceptRecord::kSelectRow);
         return;
     }
-    if (prompter().confirm(QStringLiteral("選択されている対応履歴を削除してよろしいですか？"),
-                           PromptButtons::OkCancel) != PromptAnswer::Ok)
+    if (prompter().confirmDestructive(
+            QStringLiteral("選択されている対応履歴を削除してよろしいですか？"),
+            PromptButtons::OkCancel) != PromptAnswer::Ok)
         return;
     if (actNo < 0) {
         prompter().error(AcceptRecord::kLoadFailed);
@@ -747,10 +816,7 @@ void TfraCust::sgdTelsDblClick(int row)
 
 bool TfraCust::gather(TCust& c)
 {
-    c = TCust();
-    c.CUST_TEL = edtTel->text();
-    c.CUST_TEL_NON = withoutSeparators(c.CUST_TEL);
-    c.CUST_NAME = edtCustName->text();
+    c = collect();
     const CustomerRecord::Problem p = CustomerRecord::validate(c);
     if (!p.ok()) {
         prompter().warn(p.message);
@@ -758,6 +824,15 @@ bool TfraCust::gather(TCust& c)
         (p.field == CustomerRecord::Field::Tel ? edtTel : edtCustName)->setFocus();
         return false;
     }
+    return true;
+}
+
+TCust TfraCust::collect() const
+{
+    TCust c;
+    c.CUST_TEL = edtTel->text();
+    c.CUST_TEL_NON = withoutSeparators(c.CUST_TEL);
+    c.CUST_NAME = edtCustName->text();
     c.FAX_NO = edtFax->text();
     c.FAX_NO_NON = withoutSeparators(c.FAX_NO);
     c.CUST_KANA = edtCustKana->text();
@@ -778,7 +853,29 @@ bool TfraCust::gather(TCust& c)
         c.OPTION[k + OptionGrid::kRows] = second[k];
     }
     c.CUST_NO = m_custNo;
-    return true;
+    return c;
+}
+
+QStringList TfraCust::inputs() const
+{
+    const TCust c = collect();
+    QStringList out = {c.CUST_TEL,
+                       c.FAX_NO,
+                       c.CUST_NAME,
+                       c.CUST_KANA,
+                       c.ZIP_CD,
+                       c.ADDRESS,
+                       c.MAP_URL,
+                       c.EMAIL,
+                       c.HP_URL,
+                       c.BIRTH_DT.toString(Qt::ISODate),
+                       QString::number(c.SEX),
+                       c.OTHERS,
+                       c.USERID,
+                       QString::number(m_pictureChanges)};
+    for (const QString& option : c.OPTION)
+        out << option;
+    return out;
 }
 
 void TfraCust::btnAddClick()
@@ -822,6 +919,7 @@ void TfraCust::btnOkClick()
                          QStringLiteral("CUST_NO"), QString::number(m_custNo), m_picture);
     pnlTelsKey->setText(m_frameKey);
     setMode(false);
+    Q_EMIT customerSaved(c.CUST_TEL_NON, c.CUST_NAME);
     if (CustomerRecord::syncPhoneBook(m_db, c))
         Q_EMIT refreshRequested(TUpTable::of({1}));
     else {
@@ -835,6 +933,10 @@ void TfraCust::btnOkClick()
 
 void TfraCust::btnCancelClick()
 {
+    if (hasUnsavedChanges() &&
+        prompter().confirmDestructive(kRevertQuestion, PromptButtons::YesNo, PromptIcon::Warning) !=
+            PromptAnswer::Yes)
+        return;
     sgdOption10->closeEditor();
     sgdOption20->closeEditor();
     Load(m_custNo == -1 ? m_key : m_frameKey);
@@ -846,8 +948,9 @@ void TfraCust::btnDeleteClick()
 {
     if (m_custNo == -1)
         return;
-    if (prompter().confirm(QStringLiteral("このデータを削除してもよろしいですか？"),
-                           PromptButtons::YesNo, PromptIcon::Question) != PromptAnswer::Yes)
+    if (prompter().confirmDestructive(QStringLiteral("このデータを削除してもよろしいですか？"),
+                                      PromptButtons::YesNo,
+                                      PromptIcon::Question) != PromptAnswer::Yes)
         return;
     CustomerRecord::remove(m_db, m_custNo);
     m_custNo = -1;
@@ -873,6 +976,7 @@ void TfraCust::btnAvaterClick()
         return;
     }
     m_picture = p;
+    ++m_pictureChanges;
     showPicture();
 }
 
@@ -940,6 +1044,10 @@ void TfraCust::BtnEmailClick()
 
 bool TfraCust::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == dtpCustBirth) {
+        birthPickerEvent(event);
+        return QWidget::eventFilter(watched, event);
+    }
     if (event->type() == QEvent::KeyPress) {
         const auto* k = static_cast<QKeyEvent*>(event);
         if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {

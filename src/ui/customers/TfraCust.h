@@ -40,6 +40,8 @@ public:
     QString frameKey() const { return m_frameKey; }
     int custNo() const { return m_custNo; }
     bool editing() const { return m_editing; }
+    // Being edited with inputs changed since editing began.
+    bool hasUnsavedChanges() const { return m_editing && inputs() != m_savedInputs; }
     QString caption() const;
 
     void Load(const QString& key);
@@ -135,6 +137,8 @@ public:
 Q_SIGNALS:
     // The page's caption changed (key and mode letter).
     void captionChanged(const QString& caption);
+    // The customer was stored under its key with its name.
+    void customerSaved(const QString& key, const QString& name);
     // The customer was deleted, or a new one cancelled: the page should close.
     void closeRequested();
     // Open (or bring forward) the customer of a number; empty for a new customer.
@@ -158,14 +162,21 @@ protected:
 
 private:
     void buildLayout();
+    // Every text input held to its column's width.
+    void limitInputs();
     QWidget* buildBasicTab();
     QWidget* buildTelsTab();
     QWidget* buildHistory();
     void clearForm();
     void show(const TCust& c);
     void setMode(bool editing);
+    // The inputs as a customer record, unchecked.
+    TCust collect() const;
+    // Every input's value (and the picture's changes), to tell whether anything was changed.
+    QStringList inputs() const;
     void setBirthday(const QDate& date);
     void updateAge();
+    void birthPickerEvent(QEvent* event);
     void showPicture();
     void showAcceptContent();
     // The ACT_NO of the selected reception row: 0 with no row selected, -1 when the row's
@@ -182,6 +193,9 @@ private:
     QString m_frameKey;
     int m_custNo = -1;
     bool m_editing = false;
+    QStringList m_savedInputs;
+    int m_pictureChanges = 0;
+    bool m_birthPending = false; // the empty birthday picker shows today to type over
     bool m_acceptShown = false;
     Picture m_picture;
     LogGridModel* m_logModel = nullptr;

@@ -205,8 +205,9 @@ void TfrmSetTelPort::btnDelClick()
     m_busy = true;
     const auto done = qScopeGuard([this] { m_busy = false; });
     writeLog(QStringLiteral("TfrmSetTelPort.btnDelClick"));
-    if (prompter().confirm(QStringLiteral("選択されている設定を削除してよろしいですか？"),
-                           PromptButtons::OkCancel) != PromptAnswer::Ok)
+    if (prompter().confirmDestructive(
+            QStringLiteral("選択されている設定を削除してよろしいですか？"),
+            PromptButtons::OkCancel) != PromptAnswer::Ok)
         return;
     QSet<int> selected;
     for (const QModelIndex& index : sgdMain->selectionModel()->selectedRows()) {

@@ -6,6 +6,7 @@
 #include "app/OpLog.h"
 #include "app/Prompter.h"
 #include "records/SearchDefinition.h"
+#include "ui/common/FieldLimit.h"
 #include "ui/common/InputModes.h"
 #include "ui/devices/EnterFocusFilter.h"
 #include "ui/phonebook/TfrmSearch.h"
@@ -44,6 +45,7 @@ TfrmInterface::TfrmInterface(TdmCmn& db, QWidget* parent) : QDialog(parent), m_d
 
 void TfrmInterface::build()
 {
+    const QString kTable = QStringLiteral("INTERFACE");
     auto* v = new QVBoxLayout(this);
     pnlFields = new QWidget(this);
     auto* g = new QGridLayout(pnlFields);
@@ -58,20 +60,24 @@ void TfrmInterface::build()
     edtIFNo->setMaximumWidth(80);
     labelled(QStringLiteral("外部接続番号"), edtIFNo);
     edtIFName = new QLineEdit(pnlFields);
-    edtIFName->setMaxLength(64);
+    FieldLimit::apply(edtIFName, m_db, kTable, QStringLiteral("IF_NAME"),
+                      QStringLiteral("外部接続名"), 64);
     labelled(QStringLiteral("外部接続名"), edtIFName);
     IFType = new QComboBox(pnlFields);
     IFType->addItems({QStringLiteral("EXE"), QStringLiteral("TXT"), QStringLiteral("URL")});
     IFType->setMaximumWidth(80);
     labelled(QStringLiteral("外部接続タイプ"), IFType);
     edtKidoPrg = new QLineEdit(pnlFields);
-    edtKidoPrg->setMaxLength(128);
+    FieldLimit::apply(edtKidoPrg, m_db, kTable, QStringLiteral("EXEC_PATH"),
+                      QStringLiteral("起動プログラム"), 128);
     labelled(QStringLiteral("起動プログラム"), edtKidoPrg);
     edtKidoCmnd = new QLineEdit(pnlFields);
-    edtKidoCmnd->setMaxLength(128);
+    FieldLimit::apply(edtKidoCmnd, m_db, kTable, QStringLiteral("COMMAND"),
+                      QStringLiteral("起動ＵＲＬ/引数"), 128);
     labelled(QStringLiteral("起動ＵＲＬ/引数"), edtKidoCmnd);
     edtTextOutPath = new QLineEdit(pnlFields);
-    edtTextOutPath->setMaxLength(128);
+    FieldLimit::apply(edtTextOutPath, m_db, kTable, QStringLiteral("TEXT_PATH"),
+                      QStringLiteral("テキスト出力先"), 128);
     labelled(QStringLiteral("テキスト出力先"), edtTextOutPath);
     cbxTextPort = new QCheckBox(
         QStringLiteral("ファイル名にポート番号付与（但し、手動連携時は0を付与）"), pnlFields);
@@ -79,7 +85,8 @@ void TfrmInterface::build()
     cbxTextDt = new QCheckBox(QStringLiteral("ファイル名に日時を付与"), pnlFields);
     g->addWidget(cbxTextDt, row++, 1);
     edtWinCap = new QLineEdit(pnlFields);
-    edtWinCap->setMaxLength(128);
+    FieldLimit::apply(edtWinCap, m_db, kTable, QStringLiteral("CAPTION"),
+                      QStringLiteral("起動キャプション"), 128);
     labelled(QStringLiteral("起動キャプション"), edtWinCap);
     chkClose = new QCheckBox(QStringLiteral("既にプログラム起動時は終了して再起動する"), pnlFields);
     g->addWidget(chkClose, row++, 1);
@@ -317,12 +324,12 @@ void TfrmInterface::btnDeleteClick()
 {
     writeLog(QStringLiteral("TfrmInterface.btnDeleteClick"));
     const InterfaceRow* row = m_table.currentRow();
-    if (row && prompter().confirm(QStringLiteral("このデータを削除してもよろしいですか？")) ==
-                   PromptAnswer::Yes) {
+    if (row && prompter().confirmDestructive(
+                   QStringLiteral("このデータを削除してもよろしいですか？")) == PromptAnswer::Yes) {
         try {
             m_table.remove(row->IF_NO);
         } catch (const std::exception& e) {
-            handleAppException(exceptionMessage(e));
+            handleAppException(e);
         }
         dsMstDataChange();
     }
@@ -343,7 +350,7 @@ void TfrmInterface::btnOkClick()
             m_table.update(row);
     } catch (const std::exception& e) {
         // The database refused the row: its message, and the row stays as typed.
-        handleAppException(exceptionMessage(e));
+        handleAppException(e);
         return;
     }
     m_state = State::Browse;
@@ -388,8 +395,9 @@ void TfrmInterface::reject()
     // (QDialog's close event ends here too and keeps the window when it stays visible).
     writeLog(QStringLiteral("TfrmInterface.FormClose"));
     if (editing()) {
-        if (prompter().confirm(QStringLiteral("データが編集状態です。キャンセルして画面を閉じても"
-                                              "よろしいですか？")) != PromptAnswer::Yes)
+        if (prompter().confirmDestructive(
+                QStringLiteral("データが編集状態です。キャンセルして画面を閉じても"
+                               "よろしいですか？")) != PromptAnswer::Yes)
             return;
         btnCancelClick();
     }

@@ -10,6 +10,7 @@
 #include "calls/CallCenter.h"
 #include "calls/CallLog.h"
 #include "calls/ExternalLink.h"
+#include "data/SqlText.h"
 #include "data/TdmCmn.h"
 #include "devices/MobileSupervisor.h"
 #include "devices/TTellAccess.h"
@@ -52,6 +53,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScopeGuard>
+#include <QScopedValueRollback>
 #include <QScreen>
 #include <QShowEvent>
 #include <QSignalBlocker>
@@ -88,6 +90,13 @@ TfrmMain::TfrmMain(CallCenter& center, const QStringList& args, QWidget* parent)
           writeLog(QStringLiteral("TfrmMain.FormDestroy"));
           if (m_startupAborted)
               return;
+          // Ended without a question (session end, a signal): the log keeps what was lost.
+          if (!m_discardAgreed && m_custPages) {
+              const QStringList lost = m_custPages->unsavedWork();
+              if (!lost.isEmpty())
+                  writeLogAlways(QStringLiteral("TfrmMain.FormDestroy unsaved input discarded: ") +
+                                 lost.join(QStringLiteral(", ")));
+          }
           const auto step = [](const char* what, const std::function<void()>& fn) {
               runGuarded(QStringLiteral("TfrmMain.FormDestroy ") + QLatin1String(what), fn);
           };
@@ -215,8 +224,9 @@ void TfrmMain::buildLayout()
     // A master window's changes reach this workstation's caches and the other workstations.
     connect(m_masterMenu, &MasterMenu::refreshRequested, &m_center, &CallCenter::refreshEverywhere);
     btnMaster->setMenu(PopMaster);
-    btnClose->setToolTip(kHintHide);
-    btnClose2->setToolTip(kHintHide);
+    // Until resident mode begins, closing ends the program.
+    btnClose->setToolTip(kHintEnd);
+    btnClose2->setToolTip(kHintEnd);
     v->addWidget(PageMenu);
 
     // Call line.
@@ -402,6 +412,16 @@ void TfrmMain::buildLayout()
         *PageMain, m_center.db(), [this] { return CustomerLists::fromMasters(m_center.masters()); },
         this);
     connect(pageTabs, &PageTabBar::closeRequested, m_custPages, &CustPages::closeByMark);
+    // The caller's name follows a customer stored for the number shown (a new customer typed
+    // in during the call).
+    connect(m_custPages, &CustPages::customerSaved, this,
+            [this](const QString& key, const QString& name) {
+                const QString number = withoutSeparators(edtCall->text());
+                QString owner;
+                if (!number.isEmpty() &&
+                    (number == key || (m_center.db().GetCustTelNon(number, owner) && owner == key)))
+                    pnlCallName->setText(name);
+            });
     // A customer saved or deleted: this workstation and the others refresh.
     connect(m_custPages, &CustPages::refreshRequested, &m_center, &CallCenter::refreshEverywhere);
     connect(m_custPages, &CustPages::memoRequested, this,
@@ -453,7 +473,7 @@ bool TfrmMain::eventFilter(QObject* watched, QEvent* event)
 {
     // A close request that reaches the native window comes from the window system: the
     // title bar's close button, the window menu or its shortcut.
-    if (watched == windowHandle() && event->type() == QEvent::Close)
+    if (watched == windowHandle() && event->type() == QEvent::Close && !m_closingFromCode)
         m_lastSysCommand = 2;
     if (event->type() == QEvent::Enter) {
         if (auto* w = qobject_cast<QWidget*>(watched); w && w->window() == this)
@@ -653,9 +673,8 @@ void TfrmMain::btnSetupClick()
     if (saved) {
         ImgTitle->setScaledContents(gConfig.bannerStretch);
         if (restartRequested) {
-            // An earlier close from the title bar must not turn this close into hiding.
-            m_lastSysCommand = 0;
-            close();
+            // A restart ends the program in resident mode too.
+            closeFromCode();
         }
     }
     SetLinkMenuDefault();
@@ -1228,6 +1247,8 @@ void TfrmMain::Open1Click()
 
 void TfrmMain::Exit1Click()
 {
+    if (!mayDiscardUnsaved())
+        return;
     MobileTimer->stop();
     QCoreApplication::exit(0);
 }
@@ -1260,7 +1281,36 @@ void TfrmMain::btnCloseClick()
         hideToTray();
         return;
     }
+    const bool timerWasRunning = MobileTimer->isActive();
     MobileTimer->stop();
+    closeFromCode();
+    if (!m_closed && timerWasRunning)
+        MobileTimer->start(); // the user kept the window open
+}
+
+bool TfrmMain::mayDiscardUnsaved()
+{
+    if (m_discardAgreed)
+        return true;
+    const QStringList lost = m_custPages->unsavedWork();
+    if (lost.isEmpty())
+        return true;
+    if (prompter().confirmDestructive(kDiscardQuestion, PromptButtons::YesNo,
+                                      PromptIcon::Warning) != PromptAnswer::Yes)
+        return false;
+    m_discardAgreed = true;
+    writeLog(QStringLiteral("TfrmMain unsaved input discarded: ") +
+             lost.join(QStringLiteral(", ")));
+    return true;
+}
+
+void TfrmMain::closeFromCode()
+{
+    // Qt delivers a close asked for by code through the window system too (as spontaneous):
+    // the flag keeps it from being taken for the user's close button, which hides the window
+    // in resident mode. An earlier close from the title bar does not count either.
+    const QScopedValueRollback<bool> fromCode(m_closingFromCode, true);
+    m_lastSysCommand = 0;
     close();
 }
 
@@ -1295,7 +1345,7 @@ void TfrmMain::closeEvent(QCloseEvent* event)
 {
     // A close that comes from the window manager (title-bar button, window menu, Alt+F4)
     // is the close command.
-    if (event->spontaneous())
+    if (event->spontaneous() && !m_closingFromCode)
         m_lastSysCommand = 2;
     writeLog(QStringLiteral("TfrmMain.FormClose"));
     if (gConfig.jouchu && (m_lastSysCommand == 1 || m_lastSysCommand == 2)) {
@@ -1303,10 +1353,19 @@ void TfrmMain::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
+    if (!mayDiscardUnsaved()) {
+        event->ignore();
+        if (restartRequested) {
+            writeLog(QStringLiteral("TfrmMain.FormClose restart cancelled: unsaved input kept"));
+            restartRequested = false;
+        }
+        return;
+    }
     if (gConfig.autoBackup)
         m_center.db().backupOnClose();
     event->accept();
-    QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+    m_closed = true;
+    QTimer::singleShot(0, qApp, [] { quitApplication(); });
 }
 
 void TfrmMain::commitSession()

@@ -3,6 +3,7 @@
 #include "app/Lifecycle.h"
 #include "calls/TUpTable.h"
 
+#include <QCoreApplication>
 #include <QMainWindow>
 #include <QStringList>
 #include <QSystemTrayIcon>
@@ -55,12 +56,18 @@ public:
     bool startHidden() const { return m_startHidden; }
     bool trayIconShown() const { return m_trayIconShown; }
     int lastSysCommand() const { return m_lastSysCommand; }
+    // The window was closed for good: the program ends (not hidden in resident mode).
+    bool closedForGood() const { return m_closed; }
 
     // Whether the desktop has a tray to keep the icon in (QSystemTrayIcon's answer; tests
     // replace it). Without one, resident mode minimises the window instead of hiding it.
     static inline std::function<bool()> trayAvailable = [] {
         return QSystemTrayIcon::isSystemTrayAvailable();
     };
+
+    // Ends the program's event loop after the window closed for good. Tests replace it: a
+    // quit would end every event loop the test process starts later at once.
+    static inline std::function<void()> quitApplication = [] { QCoreApplication::exit(0); };
 
     // Resident mode.
     void BeginJouchu();
@@ -223,6 +230,12 @@ private:
     // Makes the row of the call logNo current (the first row when it is not listed) without
     // touching the call line.
     void selectLogRow(int logNo);
+    // Closes the window as the program asks (its own button, a restart), never taken for
+    // the user's close from the title bar.
+    void closeFromCode();
+    // Before the program ends: true when nothing typed would be lost, or the user agreed to
+    // lose it.
+    bool mayDiscardUnsaved();
     void tabLogShow();
     void setNamePanelColour(const QColor& c);
 
@@ -233,6 +246,9 @@ private:
     bool m_restoringRow = false;
     bool m_noTrayExplained = false;
     int m_lastSysCommand = 0;
+    bool m_closingFromCode = false;
+    bool m_closed = false;
+    bool m_discardAgreed = false;
     int m_minTrackWidth = kDesignWidth;
     QSystemTrayIcon* m_tray = nullptr;
     TroubleNotices* m_notices = nullptr;

@@ -120,16 +120,6 @@ void TfrmDelete::btnOkClick()
         (bad == HistoryDelete::Field::ToYear ? EdtToYear : EdtFromYear)->setFocus();
 }
 
-void TfrmDelete::keyPressEvent(QKeyEvent* event)
-{
-    // The delete button is also the window's Cancel button: Esc presses it.
-    if (event->key() == Qt::Key_Escape) {
-        btnOk->click();
-        return;
-    }
-    QDialog::keyPressEvent(event);
-}
-
 void TfrmDelete::btnCloseClick()
 {
     writeLog(QStringLiteral("TfrmDelete.btnCloseClick"));

@@ -8,6 +8,7 @@
 #include "data/TdmCmn.h"
 #include "records/PhoneBook.h"
 #include "records/SearchDefinition.h"
+#include "ui/common/FieldLimit.h"
 #include "ui/common/InputModes.h"
 #include "ui/common/ReadingCapture.h"
 #include "ui/devices/EnterFocusFilter.h"
@@ -46,10 +47,15 @@ void TfrmTels::build()
     edtCaller = new QLineEdit(this);
     edtReadName = new QLineEdit(this);
     btnReadTest = new QPushButton(QStringLiteral("テスト"), this);
-    for (QLineEdit* e : {edtTel, edtCustTel})
-        e->setMaxLength(100);
-    edtCaller->setMaxLength(100);
-    edtReadName->setMaxLength(100);
+    const QString table = QStringLiteral("TELS");
+    FieldLimit::apply(edtTel, m_db, table, QStringLiteral("TEL_NO"), QStringLiteral("電話番号"),
+                      40);
+    FieldLimit::apply(edtCustTel, m_db, table, QStringLiteral("CUST_TEL_NON"),
+                      QStringLiteral("代表電話番号"), 40);
+    FieldLimit::apply(edtCaller, m_db, table, QStringLiteral("CALLER"), QStringLiteral("名前"),
+                      100);
+    FieldLimit::apply(edtReadName, m_db, table, QStringLiteral("READ_NAME"),
+                      QStringLiteral("音声読上名"), 100);
     edtTel->setMinimumWidth(150);
     grid->addWidget(label(QStringLiteral("電話番号")), 0, 0);
     grid->addWidget(edtTel, 0, 1);
@@ -200,7 +206,7 @@ void TfrmTels::btnCancelClick()
 void TfrmTels::btnDeleteClick()
 {
     writeLog(QStringLiteral("TfrmTels.btnDeleteClick"));
-    if (prompter().confirm(QStringLiteral("このデータを削除してもよろしいですか？")) ==
+    if (prompter().confirmDestructive(QStringLiteral("このデータを削除してもよろしいですか？")) ==
         PromptAnswer::Yes) {
         m_dataChanged = true;
         m_db.DeleteRecords(QStringLiteral("TELS"), QStringLiteral("TEL_NO"),
@@ -213,7 +219,7 @@ void TfrmTels::btnDeleteClick()
 void TfrmTels::btnOkClick()
 {
     writeLog(QStringLiteral("TfrmTels.btnOkClick"));
-    const TTels entry = PhoneBook::cleaned(shown());
+    TTels entry = PhoneBook::cleaned(shown());
     if (const QString why = PhoneBook::refusal(entry); !why.isEmpty()) {
         prompter().warn(why);
         (m_mode == Mode::Add ? edtTel : edtCaller)->setFocus();
@@ -227,7 +233,10 @@ void TfrmTels::btnOkClick()
         if (a == PromptAnswer::Cancel)
             return;
         if (a == PromptAnswer::Yes) {
-            m_db.InsertCustData(PhoneBook::customerFor(entry));
+            const TCust customer = PhoneBook::customerFor(entry);
+            m_db.InsertCustData(customer);
+            // The entry belongs to the customer it made: its calls are the customer's.
+            entry.CUST_TEL_NON = customer.CUST_TEL_NON;
             Q_EMIT customerRegistered(entry.TEL_NO);
         }
     }
@@ -259,8 +268,9 @@ void TfrmTels::btnCustTelClick()
         return; // the empty row of an empty result
     edtCustTel->setText(row.value(0));
     if ((edtCaller->text().isEmpty() && edtReadName->text().isEmpty()) ||
-        prompter().confirm(QStringLiteral("「名前」と「読み上げ名」も検索された顧客情報で上書きし"
-                                          "てもよろしいですか？")) == PromptAnswer::Yes) {
+        prompter().confirmDestructive(
+            QStringLiteral("「名前」と「読み上げ名」も検索された顧客情報で上書きし"
+                           "てもよろしいですか？")) == PromptAnswer::Yes) {
         edtCaller->setText(PhoneBook::childName(row.value(1)));
         edtReadName->setText(row.value(2));
     }
@@ -284,9 +294,9 @@ void TfrmTels::btnCloseClick()
 
 void TfrmTels::reject()
 {
-    if (btnOk->isEnabled() &&
-        prompter().confirm(QStringLiteral("データが編集状態です。キャンセルして画面を閉じてもよ"
-                                          "ろしいですか？")) != PromptAnswer::Yes)
+    if (btnOk->isEnabled() && prompter().confirmDestructive(QStringLiteral(
+                                  "データが編集状態です。キャンセルして画面を閉じてもよ"
+                                  "ろしいですか？")) != PromptAnswer::Yes)
         return;
     QDialog::reject();
 }

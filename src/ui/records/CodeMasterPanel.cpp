@@ -1,5 +1,6 @@
 #include "ui/records/CodeMasterPanel.h"
 
+#include "ui/common/FieldLimit.h"
 #include "ui/records/MasterGrid.h"
 
 #include <QCheckBox>
@@ -37,12 +38,13 @@ CodeMasterPanel::CodeMasterPanel(TdmCmn& db, const CodeMasterKind& kind, QWidget
 
     auto* inputs = new QGridLayout;
     edtId = new QLineEdit(this);
-    edtId->setMaxLength(4);
+    FieldLimit::apply(edtId, db, kind.table, kind.idColumn, kind.idLabel, 4);
     edtId->setAttribute(Qt::WA_InputMethodEnabled, false);
     edtName = new QLineEdit(this);
-    edtName->setMaxLength(20);
+    FieldLimit::apply(edtName, db, kind.table, kind.nameColumn, kind.nameLabel, 20);
     edtOrder = new QLineEdit(this);
-    edtOrder->setMaxLength(4);
+    FieldLimit::apply(edtOrder, db, kind.table, QStringLiteral("LIST_ID"), QStringLiteral("表示順"),
+                      4);
     edtOrder->setAttribute(Qt::WA_InputMethodEnabled, false);
     inputs->addWidget(new QLabel(kind.idLabel, this), 0, 0);
     inputs->addWidget(edtId, 0, 1);

@@ -3,6 +3,7 @@
 #include "app/OpLog.h"
 #include "records/StaffMaster.h"
 #include "ui/common/CheckedDateEdit.h"
+#include "ui/common/FieldLimit.h"
 #include "ui/devices/EnterFocusFilter.h"
 #include "ui/records/MasterGrid.h"
 
@@ -46,10 +47,13 @@ TfrmUser::TfrmUser(TdmCmn& db, QWidget* parent) : QDialog(parent), m_db(db)
 
     auto* inputs = new QGridLayout;
     edtUserId = new QLineEdit(this);
-    edtUserId->setMaxLength(8);
+    const QString table = QStringLiteral("USER_M");
+    FieldLimit::apply(edtUserId, m_db, table, QStringLiteral("USERID"), QStringLiteral("ユーザID"),
+                      8);
     edtUserId->setAttribute(Qt::WA_InputMethodEnabled, false);
     edtUserName = new QLineEdit(this);
-    edtUserName->setMaxLength(20);
+    FieldLimit::apply(edtUserName, m_db, table, QStringLiteral("USERNM"),
+                      QStringLiteral("ユーザ名"), 20);
     edtPasswd = new QLineEdit(this);
     edtPasswd->setMaxLength(StaffMaster::kPasswordLength);
     edtPasswd->setEchoMode(QLineEdit::Password);
@@ -57,9 +61,10 @@ TfrmUser::TfrmUser(TdmCmn& db, QWidget* parent) : QDialog(parent), m_db(db)
     cbxAuth = new QComboBox(this);
     cbxAuth->addItem(StaffMaster::authName(StaffMaster::kAuthGeneral), StaffMaster::kAuthGeneral);
     cbxAuth->addItem(StaffMaster::authName(StaffMaster::kAuthAdmin), StaffMaster::kAuthAdmin);
-    // The order is kept in a column of four characters.
+    // The order is kept in a text column (four characters in a new database).
     edtListId = new QLineEdit(this);
-    edtListId->setMaxLength(4);
+    FieldLimit::apply(edtListId, m_db, table, QStringLiteral("LISTID"), QStringLiteral("表示順"),
+                      4);
     edtListId->setAttribute(Qt::WA_InputMethodEnabled, false);
     dtpFrom = new CheckedDateEdit(this);
     dtpTo = new CheckedDateEdit(this);

@@ -89,6 +89,15 @@ void TfrmSet::build()
             [this] { cbxNameChange(cbxName1, edtRead1); });
     connect(cbxName2, &QComboBox::currentIndexChanged, this,
             [this] { cbxNameChange(cbxName2, edtRead2); });
+    // Only the user's choice of "(なし)" empties its text; showing the stored values keeps it.
+    connect(cbxName1, &QComboBox::activated, this, [this](int index) {
+        if (index == 0)
+            edtRead1->clear();
+    });
+    connect(cbxName2, &QComboBox::activated, this, [this](int index) {
+        if (index == 0)
+            edtRead2->clear();
+    });
     connect(chkCustLink, &QCheckBox::toggled, this, [this] { chkCustLinkClick(); });
     connect(cbxCustDbLink, &QCheckBox::toggled, this, [this] { cbxCustDbLinkClick(); });
     connect(chkAutoCustInfo, &QCheckBox::toggled, this, [this] { chkAutoCustInfoClick(); });
@@ -439,13 +448,8 @@ void TfrmSet::chkSoundCallClick()
 
 void TfrmSet::cbxNameChange(QComboBox* name, QLineEdit* text)
 {
-    // "(なし)" speaks nothing: its text is emptied and cannot be typed.
-    if (name->currentIndex() == 0) {
-        text->clear();
-        text->setEnabled(false);
-    } else {
-        text->setEnabled(chkSoundCall->isChecked());
-    }
+    // "(なし)" speaks nothing: its text cannot be typed.
+    text->setEnabled(name->currentIndex() != 0 && chkSoundCall->isChecked());
 }
 
 void TfrmSet::chkCustLinkClick()
