@@ -3,6 +3,7 @@
 #include "app/OpLog.h"
 #include "records/StaffMaster.h"
 #include "ui/common/CheckedDateEdit.h"
+#include "ui/common/HelpLink.h"
 #include "ui/devices/EnterFocusFilter.h"
 #include "ui/records/MasterGrid.h"
 
@@ -28,6 +29,7 @@ QString dateText(const QDate& d)
 
 TfrmUser::TfrmUser(TdmCmn& db, QWidget* parent) : QDialog(parent), m_db(db)
 {
+    HelpLink::attach(this, QStringLiteral("masters.html"));
     writeLog(QStringLiteral("TfrmUser.FormCreate begin"));
     setObjectName(QStringLiteral("frmUser"));
     setWindowTitle(QStringLiteral("担当者登録"));
