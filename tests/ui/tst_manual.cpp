@@ -324,28 +324,31 @@ private Q_SLOTS:
         QCOMPARE(rig.prompter.texts(), QStringList());
     }
 
-    // The ヘルプ button opens the contents; without a browser the message names the page's
-    // file; without the file it says so.
+    // The ヘルプ button opens the contents; a desktop without a browser (no xdg-open, or one
+    // that finds no program for the page and ends with 3) gets the file named; without the
+    // file it says so.
     void helpButton_data()
     {
-        QTest::addColumn<bool>("browser");
+        QTest::addColumn<QString>("opener"); // on PATH: "records", "fails" or none
         QTest::addColumn<bool>("manualThere");
         QTest::addColumn<QString>("opens");
         QTest::addColumn<QString>("message");
         const QString index = helpDir() + QStringLiteral("index.html");
-        QTest::newRow("browser") << true << true << index << QString();
-        QTest::newRow("no browser")
-            << false << true << QString()
-            << QStringLiteral("プログラムの起動に失敗しました。\nヘルプを表示するブラウザを起動"
-                              "できませんでした。次のファイルをブラウザで開いてください。\n") +
-                   index;
-        QTest::newRow("no manual")
-            << true << false << QString() << QStringLiteral("ヘルプファイルが見つかりません。");
+        const QString noBrowser =
+            QStringLiteral("プログラムの起動に失敗しました。\nヘルプを表示する"
+                           "ブラウザを起動できませんでした。次のファイルを"
+                           "ブラウザで開いてください。\n") +
+            index;
+        QTest::newRow("browser") << "records" << true << index << QString();
+        QTest::newRow("no xdg-open") << QString() << true << QString() << noBrowser;
+        QTest::newRow("xdg-open finds no browser") << "fails" << true << QString() << noBrowser;
+        QTest::newRow("no manual") << "records" << false << QString()
+                                   << QStringLiteral("ヘルプファイルが見つかりません。");
     }
 
     void helpButton()
     {
-        QFETCH(bool, browser);
+        QFETCH(QString, opener);
         QFETCH(bool, manualThere);
         QFETCH(QString, opens);
         QFETCH(QString, message);
@@ -354,9 +357,24 @@ private Q_SLOTS:
         rig.prompter.clear();
         gExeDir = manualThere ? TestEnv::buildDir() + QLatin1Char('/')
                               : rig.env.root() + QLatin1Char('/');
-        if (!browser)
-            qputenv("PATH", rig.env.root().toLocal8Bit());
+        const QString failing = rig.env.root() + QStringLiteral("/bin");
+        if (opener == QLatin1String("fails")) {
+            QVERIFY(QDir().mkpath(failing));
+            QFile script(failing + QStringLiteral("/xdg-open"));
+            QVERIFY(script.open(QIODevice::WriteOnly));
+            script.write("#!/bin/sh\nexit 3\n");
+            script.close();
+            QVERIFY(script.setPermissions(QFile::ReadOwner | QFile::ExeOwner));
+        }
+        const QString path = opener == QLatin1String("records") ? m_bin.path()
+                             : opener.isEmpty()                 ? rig.env.root()
+                                                                : failing;
+        qputenv("PATH", (path + QStringLiteral(":/usr/bin:/bin")).toLocal8Bit());
+        if (opener.isEmpty())
+            qputenv("PATH", path.toLocal8Bit());
         w.btnHelp->click();
+        if (!message.isEmpty())
+            QTRY_COMPARE_WITH_TIMEOUT(rig.prompter.texts().size(), 1, 5000);
         qputenv("PATH", (m_bin.path() + QLatin1Char(':') + m_path).toLocal8Bit());
         QCOMPARE(rig.prompter.texts(), message.isEmpty() ? QStringList() : QStringList{message});
         if (!message.isEmpty())

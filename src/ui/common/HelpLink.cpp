@@ -4,9 +4,13 @@
 #include "app/OpLog.h"
 #include "app/Prompter.h"
 #include "platform/ShellOpen.h"
+#include "platform/UnixSignals.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
+#include <QProcess>
 #include <QShortcut>
+#include <QStandardPaths>
 #include <QUrl>
 #include <QVariant>
 #include <QWidget>
@@ -32,6 +36,18 @@ QString pathOf(const QString& page)
     return gExeDir + QStringLiteral("help/") + page;
 }
 
+namespace {
+
+void warnNoBrowser(const QString& path)
+{
+    prompter().warn(QStringLiteral("プログラムの起動に失敗しました。\n"
+                                   "ヘルプを表示するブラウザを起動できませんでした。"
+                                   "次のファイルをブラウザで開いてください。\n") +
+                    path);
+}
+
+} // namespace
+
 bool open(const QString& page)
 {
     const QString path = pathOf(page);
@@ -40,13 +56,37 @@ bool open(const QString& page)
         prompter().warn(QStringLiteral("ヘルプファイルが見つかりません。"));
         return false;
     }
-    if (!ShellOpen::openUrl(QUrl::fromLocalFile(path))) {
-        prompter().warn(QStringLiteral("プログラムの起動に失敗しました。\n"
-                                       "ヘルプを表示するブラウザを起動できませんでした。"
-                                       "次のファイルをブラウザで開いてください。\n") +
-                        path);
+    const QUrl url = QUrl::fromLocalFile(path);
+    // xdg-open is what the desktop runs; it ends with 3 (no program for the page) or 4 (the
+    // program failed) when there is no browser, which the desktop's own service would swallow.
+    const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+    if (opener.isEmpty()) {
+        if (ShellOpen::openUrl(url))
+            return true;
+        warnNoBrowser(path);
         return false;
     }
+    auto* run = new QProcess(qApp);
+    run->setProgram(opener);
+    run->setArguments({QString::fromUtf8(url.toEncoded())});
+    run->setStandardOutputFile(QProcess::nullDevice());
+    run->setStandardErrorFile(QProcess::nullDevice());
+    QObject::connect(
+        run, &QProcess::finished, run, [run, path](int code, QProcess::ExitStatus status) {
+            run->deleteLater();
+            if (status != QProcess::NormalExit || code != 0) {
+                writeLog(QStringLiteral("HelpLink.open xdg-open ended with %1").arg(code));
+                warnNoBrowser(path);
+            }
+        });
+    QObject::connect(run, &QProcess::errorOccurred, run, [run, path](QProcess::ProcessError e) {
+        if (e != QProcess::FailedToStart)
+            return;
+        run->deleteLater();
+        warnNoBrowser(path);
+    });
+    const UnixSignals::UnblockedForChild defaultSignals;
+    run->start();
     return true;
 }
 

@@ -22,8 +22,10 @@ void attach(QWidget* window, std::function<QString()> pageNow);
 // The file of a page: <executable folder>/help/<page>.
 QString pathOf(const QString& page);
 
-// Opens a page. A missing file is told to the user; a browser that cannot be started is told
-// with the file's path, so the page can still be opened by hand. False when nothing was shown.
+// Opens a page. A missing file is told to the user; a browser that cannot be started (no
+// xdg-open, or xdg-open finding no program for the page) is told with the file's path, so the
+// page can still be opened by hand; that message may come once xdg-open has ended. False when
+// it is known at once that nothing will be shown.
 bool open(const QString& page);
 
 } // namespace HelpLink
