@@ -125,7 +125,7 @@ void fillSampleDay(MainWindowRig& rig)
     c.CUST_TEL = kCustomerTel;
     c.CUST_NAME = QStringLiteral("山田商店");
     c.CUST_KANA = QStringLiteral("ヤマダショウテン");
-    rig.db->InsertCustData(c);
+    const int custNo = rig.db->InsertCustData(c);
     rig.db->InsertTels(
         {kCustomerTel, kCustomerTel, c.CUST_NAME, QStringLiteral("やまだしょうてん")});
     rig.db->InsertTels({QStringLiteral("09087654321"),
@@ -148,6 +148,12 @@ void fillSampleDay(MainWindowRig& rig)
         log.PORT_NO = 5678;
         rig.db->InsertLog(log);
     }
+    TAccept a;
+    a.ACT_DT = morning.addSecs(5 * 60);
+    a.TITLE = QStringLiteral("見積の依頼");
+    a.CONTENT = QStringLiteral("来週までに見積書を送付する。");
+    a.CUST_NO = QString::number(custNo);
+    rig.db->InsertAccept(a);
     rig.prompter.clear();
 }
 
