@@ -18,6 +18,8 @@ PACKAGES=(
   xvfb xauth x11-utils fonts-ipafont-gothic
   socat dbus-daemon
   dpkg-dev desktop-file-utils
+  # the package's checks: Debian's package checker, hardening-check, AppStream validation
+  lintian devscripts appstream
   libmecab-dev mecab-ipadic-utf8
 )
 

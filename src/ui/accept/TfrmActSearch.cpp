@@ -10,6 +10,7 @@
 #include "ui/accept/CodeCombo.h"
 #include "ui/common/CheckedDateEdit.h"
 #include "ui/common/EnterAction.h"
+#include "ui/common/HelpLink.h"
 #include "ui/common/InputModes.h"
 #include "ui/devices/EnterFocusFilter.h"
 #include "ui/phonebook/TfrmSearch.h"
@@ -53,6 +54,7 @@ std::optional<TfrmActSearch::Customer> customerSearch(TdmCmn& db, QWidget* paren
 TfrmActSearch::TfrmActSearch(TdmCmn& db, const MasterCache* masters, QWidget* parent)
     : QDialog(parent), m_db(db), m_masters(masters)
 {
+    HelpLink::attach(this, QStringLiteral("reception.html"));
     setObjectName(QStringLiteral("frmActSearch"));
     setWindowTitle(QStringLiteral("対応履歴検索"));
     setModal(false);

@@ -5,6 +5,7 @@
 #include "devices/MobileSupervisor.h"
 #include "devices/TelPortProbe.h"
 #include "platform/SerialDeviceMap.h"
+#include "ui/common/HelpLink.h"
 #include "ui/devices/DialogButtons.h"
 #include "ui/devices/EnterFocusFilter.h"
 #include "ui/devices/TfrmSerialDevices.h"
@@ -19,6 +20,7 @@
 TfrmEntryTelPort::TfrmEntryTelPort(QWidget* parent)
     : QDialog(parent), m_probe(std::make_unique<TelPortProbe>())
 {
+    HelpLink::attach(this, QStringLiteral("phones.html"));
     setObjectName(QStringLiteral("frmEntryTelPort"));
     setWindowTitle(QStringLiteral("携帯電話のポート設定"));
     auto* v = new QVBoxLayout(this);

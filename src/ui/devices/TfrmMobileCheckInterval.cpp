@@ -3,6 +3,7 @@
 #include "app/Config.h"
 #include "app/OpLog.h"
 #include "app/Prompter.h"
+#include "ui/common/HelpLink.h"
 #include "ui/devices/DialogButtons.h"
 #include "ui/devices/EnterFocusFilter.h"
 
@@ -14,6 +15,7 @@
 
 TfrmMobileCheckInterval::TfrmMobileCheckInterval(QWidget* parent) : QDialog(parent)
 {
+    HelpLink::attach(this, QStringLiteral("phones.html"));
     setObjectName(QStringLiteral("frmMobileCheckInterval"));
     setWindowTitle(QStringLiteral("携帯チェック頻度の変更"));
     auto* v = new QVBoxLayout(this);

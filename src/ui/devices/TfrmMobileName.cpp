@@ -3,6 +3,7 @@
 #include "app/OpLog.h"
 #include "app/Prompter.h"
 #include "devices/MobileNames.h"
+#include "ui/common/HelpLink.h"
 #include "ui/devices/DialogButtons.h"
 #include "ui/devices/EnterFocusFilter.h"
 
@@ -16,6 +17,7 @@
 TfrmMobileName::TfrmMobileName(const QString& telNo, QWidget* parent)
     : QDialog(parent), m_telNo(telNo)
 {
+    HelpLink::attach(this, QStringLiteral("phones.html"));
     setObjectName(QStringLiteral("frmMobileName"));
     setWindowTitle(QStringLiteral("携帯電話の名称設定"));
     auto* grid = new QGridLayout;

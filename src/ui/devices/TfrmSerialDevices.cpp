@@ -6,6 +6,7 @@
 #include "platform/PhoneUdevRule.h"
 #include "platform/SerialDeviceList.h"
 #include "platform/SerialDeviceMap.h"
+#include "ui/common/HelpLink.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -20,6 +21,7 @@
 TfrmSerialDevices::TfrmSerialDevices(QWidget* parent, int chosenPort, SerialDevicePlaces places)
     : QDialog(parent), m_chosenPort(chosenPort), m_places(std::move(places))
 {
+    HelpLink::attach(this, QStringLiteral("phones.html"));
     setObjectName(QStringLiteral("frmSerialDevices"));
     setWindowTitle(QStringLiteral("デバイスマネージャ（シリアルポート）"));
     resize(760, 300);

@@ -6,6 +6,7 @@
 #include "devices/MobileNames.h"
 #include "devices/MobileSupervisor.h"
 #include "devices/TTellAccess.h"
+#include "ui/common/HelpLink.h"
 #include "ui/devices/EnterFocusFilter.h"
 #include "ui/devices/TfrmEntryTelPort.h"
 #include "ui/devices/TfrmMobileCheckInterval.h"
@@ -25,6 +26,7 @@
 TfrmSetTelPort::TfrmSetTelPort(MobileSupervisor& supervisor, QWidget* parent)
     : QDialog(parent), m_supervisor(supervisor)
 {
+    HelpLink::attach(this, QStringLiteral("phones.html"));
     setObjectName(QStringLiteral("frmSetTelPort"));
     setWindowTitle(QStringLiteral("携帯電話のポート設定"));
     resize(640, 330);

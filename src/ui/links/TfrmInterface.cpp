@@ -7,6 +7,7 @@
 #include "app/Prompter.h"
 #include "records/SearchDefinition.h"
 #include "ui/common/FieldLimit.h"
+#include "ui/common/HelpLink.h"
 #include "ui/common/InputModes.h"
 #include "ui/devices/EnterFocusFilter.h"
 #include "ui/phonebook/TfrmSearch.h"
@@ -36,6 +37,7 @@ QString flag(const QCheckBox* box)
 
 TfrmInterface::TfrmInterface(TdmCmn& db, QWidget* parent) : QDialog(parent), m_db(db), m_table(db)
 {
+    HelpLink::attach(this, QStringLiteral("links.html"));
     setObjectName(QStringLiteral("frmInterface"));
     setWindowTitle(QStringLiteral("外部接続登録"));
     build();

@@ -1,4 +1,5 @@
 #include "ui/main/TfrmMain.h"
+#include "ui/common/HelpLink.h"
 
 #include "app/AppException.h"
 #include "app/Config.h"
@@ -319,6 +320,7 @@ void TfrmMain::buildLayout()
     connect(btnClose, &QPushButton::clicked, this, [this] { btnCloseClick(); });
     connect(btnClose2, &QPushButton::clicked, this, [this] { btnCloseClick(); });
     connect(btnHelp, &QPushButton::clicked, this, [this] { btnHelpClick(); });
+    HelpLink::attach(this, [this] { return QString::fromLatin1(helpPageNow()); });
 
     MobileTimer = m_center.supervisor().MobileTimer();
     m_memo = new TfrmMemo(this);
@@ -1317,13 +1319,15 @@ void TfrmMain::closeFromCode()
 void TfrmMain::btnHelpClick()
 {
     writeLog(QStringLiteral("TfrmMain.btnHelpClick"));
-    const QString help = gExeDir + QStringLiteral("help/index.html");
-    if (QFileInfo::exists(help)) {
-        if (!ShellOpen::openUrl(QUrl::fromLocalFile(help)))
-            prompter().warn(QStringLiteral("プログラムの起動に失敗しました。"));
-    } else {
-        prompter().warn(QStringLiteral("ヘルプファイルが見つかりません。"));
-    }
+    HelpLink::open(QString::fromLatin1(HelpLink::contentsPage));
+}
+
+const char* TfrmMain::helpPageNow() const
+{
+    const QWidget* page = PageMain->currentWidget();
+    if (page == tabLog)
+        return "calls.html";
+    return page == tabAccept ? "reception.html" : "customers.html";
 }
 
 void TfrmMain::showEvent(QShowEvent* event)

@@ -90,6 +90,8 @@ public:
     void Exit1Click();
     void btnCloseClick();
     void btnHelpClick();
+    // The manual's page of the tab on show (F1).
+    const char* helpPageNow() const;
 
     // The version label "Mobile Ver. <version> (<role>)".
     static QString versionLabel();

@@ -3,6 +3,7 @@
 #include "app/OpLog.h"
 #include "app/Prompter.h"
 #include "calls/MemoRules.h"
+#include "ui/common/HelpLink.h"
 
 #include <QHBoxLayout>
 #include <QPlainTextEdit>
@@ -11,6 +12,7 @@
 
 TfrmMemo::TfrmMemo(QWidget* parent) : QDialog(parent)
 {
+    HelpLink::attach(this, QStringLiteral("calls.html"));
     setObjectName(QStringLiteral("frmMemo"));
     setWindowTitle(QStringLiteral("発着信メモ"));
     auto* v = new QVBoxLayout(this);

@@ -2,6 +2,7 @@
 
 #include "app/OpLog.h"
 #include "output/HistoryDelete.h"
+#include "ui/common/HelpLink.h"
 #include "ui/devices/EnterFocusFilter.h"
 
 #include <QApplication>
@@ -40,6 +41,7 @@ QLineEdit* yearEdit(QWidget* parent)
 
 TfrmDelete::TfrmDelete(TdmCmn& db, QWidget* parent) : QDialog(parent), m_db(db)
 {
+    HelpLink::attach(this, QStringLiteral("delete.html"));
     writeLog(QStringLiteral("TfrmDelete.FormCreate"));
     setWindowTitle(QStringLiteral("発着信履歴データ削除"));
     auto* v = new QVBoxLayout(this);

@@ -4,6 +4,7 @@
 #include "app/OpLog.h"
 #include "app/Prompter.h"
 #include "app/RegistrySettings.h"
+#include "ui/common/HelpLink.h"
 #include "ui/devices/EnterFocusFilter.h"
 
 #include <QCheckBox>
@@ -52,6 +53,7 @@ RegistrySettings readRegistry()
 
 TfrmExport::TfrmExport(TdmCmn& db, const QDate& day, QWidget* parent) : QDialog(parent), m_db(db)
 {
+    HelpLink::attach(this, QStringLiteral("export.html"));
     setObjectName(QStringLiteral("frmExport"));
     setWindowTitle(QStringLiteral("データ出力"));
     auto* v = new QVBoxLayout(this);

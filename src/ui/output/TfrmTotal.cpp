@@ -3,6 +3,7 @@
 #include "app/Config.h"
 #include "app/OpLog.h"
 #include "records/SearchDefinition.h"
+#include "ui/common/HelpLink.h"
 #include "ui/devices/EnterFocusFilter.h"
 #include "ui/output/TotalsPrinter.h"
 #include "ui/phonebook/TfrmSearch.h"
@@ -74,6 +75,7 @@ TfrmTotal::Group TfrmTotal::makeGroup(const QString& title, const QString& prefi
 TfrmTotal::TfrmTotal(TdmCmn& db, const QDate& day, bool portShown, QWidget* parent)
     : QDialog(parent), m_db(db), m_totals(db)
 {
+    HelpLink::attach(this, QStringLiteral("totals.html"));
     writeLog(QStringLiteral("TfrmTotal.FormCreate"));
     setWindowTitle(QStringLiteral("集計印刷"));
     auto* v = new QVBoxLayout(this);

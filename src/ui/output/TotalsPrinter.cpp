@@ -1,6 +1,7 @@
 #include "ui/output/TotalsPrinter.h"
 
 #include "app/Prompter.h"
+#include "ui/common/HelpLink.h"
 #include "ui/common/RibbotaApplication.h"
 
 #include <QAction>
@@ -163,6 +164,7 @@ void TotalsPrinter::preview(QWidget* parent) const
     QPrinter printer(QPrinter::HighResolution);
     setUp(printer);
     QPrintPreviewDialog dialog(&printer, parent);
+    HelpLink::attach(&dialog, QStringLiteral("totals.html"));
     dialog.setWindowTitle(QStringLiteral("印刷プレビュー"));
     QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog,
                      [this](QPrinter* target) { render(target); });

@@ -6,6 +6,7 @@
 #include "data/TextSearch.h"
 #include "records/SearchIndex.h"
 #include "ui/common/EnterAction.h"
+#include "ui/common/HelpLink.h"
 #include "ui/common/InputModes.h"
 #include "ui/devices/EnterFocusFilter.h"
 
@@ -54,6 +55,7 @@ TfrmSearch::TfrmSearch(int mode, TdmCmn& db, QWidget* parent)
 TfrmSearch::TfrmSearch(int mode, Runner runner, QWidget* parent)
     : QDialog(parent), m_def(SearchDefinition::forMode(mode, gConfig)), m_run(std::move(runner))
 {
+    HelpLink::attach(this, QStringLiteral("customers.html"));
     writeLog(QStringLiteral("TfrmSearchCust.construct"));
     build();
     restore();

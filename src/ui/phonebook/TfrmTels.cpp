@@ -9,6 +9,7 @@
 #include "records/PhoneBook.h"
 #include "records/SearchDefinition.h"
 #include "ui/common/FieldLimit.h"
+#include "ui/common/HelpLink.h"
 #include "ui/common/InputModes.h"
 #include "ui/common/ReadingCapture.h"
 #include "ui/devices/EnterFocusFilter.h"
@@ -24,6 +25,7 @@
 TfrmTels::TfrmTels(TdmCmn& db, Speaker& speaker, QWidget* parent)
     : QDialog(parent), m_db(db), m_speaker(speaker)
 {
+    HelpLink::attach(this, QStringLiteral("customers.html"));
     build();
     SetButton(Mode::View);
 }

@@ -2,6 +2,7 @@
 
 #include "app/OpLog.h"
 #include "records/CodeMaster.h"
+#include "ui/common/HelpLink.h"
 #include "ui/devices/EnterFocusFilter.h"
 #include "ui/records/CodeMasterPanel.h"
 
@@ -13,6 +14,7 @@
 TfrmCodeMaster::TfrmCodeMaster(TdmCmn& db, const CodeMasterKind& kind, QWidget* parent)
     : QDialog(parent)
 {
+    HelpLink::attach(this, QStringLiteral("masters.html"));
     writeLog(kind.logCreate);
     setObjectName(QStringLiteral("frmCodeMaster"));
     setWindowTitle(kind.caption);

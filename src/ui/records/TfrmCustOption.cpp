@@ -1,6 +1,7 @@
 #include "ui/records/TfrmCustOption.h"
 
 #include "app/OpLog.h"
+#include "ui/common/HelpLink.h"
 #include "ui/devices/EnterFocusFilter.h"
 #include "ui/records/CodeMasterPanel.h"
 #include "ui/records/TfrmCustOptionEdit.h"
@@ -17,6 +18,7 @@
 
 TfrmCustOption::TfrmCustOption(TdmCmn& db, QWidget* parent) : QDialog(parent), m_db(db)
 {
+    HelpLink::attach(this, QStringLiteral("masters.html"));
     writeLog(QStringLiteral("TfrmCustOption.FormCreate"));
     setObjectName(QStringLiteral("frmCustOption"));
     setWindowTitle(QStringLiteral("顧客補足登録"));

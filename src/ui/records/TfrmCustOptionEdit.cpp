@@ -1,6 +1,7 @@
 #include "ui/records/TfrmCustOptionEdit.h"
 
 #include "records/OptionItems.h"
+#include "ui/common/HelpLink.h"
 #include "ui/devices/DialogButtons.h"
 #include "ui/devices/EnterFocusFilter.h"
 
@@ -16,6 +17,7 @@ TfrmCustOptionEdit::TfrmCustOptionEdit(TdmCmn& db, int number, const QString& na
                                        const QString& kindLetter, QWidget* parent)
     : QDialog(parent), m_db(db), m_number(number)
 {
+    HelpLink::attach(this, QStringLiteral("masters.html"));
     setObjectName(QStringLiteral("frmCustOptionEdit"));
     setWindowTitle(QStringLiteral("顧客補足項目編集"));
     auto* grid = new QGridLayout;

@@ -5,6 +5,7 @@
 #include "app/User.h"
 #include "data/TdmCmn.h"
 #include "records/StaffMaster.h"
+#include "ui/common/HelpLink.h"
 #include "ui/devices/EnterFocusFilter.h"
 #include "ui/records/TfrmSearchUser.h"
 
@@ -28,6 +29,7 @@ TfrmLogin::TfrmLogin(TdmCmn& db, TUser& user, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), m_db(db),
       m_user(user)
 {
+    HelpLink::attach(this, QStringLiteral("masters.html"));
     setObjectName(QStringLiteral("frmLogin"));
     setWindowTitle(QStringLiteral("ログイン認証"));
     auto* v = new QVBoxLayout(this);

@@ -1,6 +1,7 @@
 #include "ui/records/TfrmSearchUser.h"
 
 #include "records/StaffMaster.h"
+#include "ui/common/HelpLink.h"
 #include "ui/devices/DialogButtons.h"
 #include "ui/devices/EnterFocusFilter.h"
 
@@ -16,6 +17,7 @@
 
 TfrmSearchUser::TfrmSearchUser(TdmCmn& db, QWidget* parent) : QDialog(parent), m_db(db)
 {
+    HelpLink::attach(this, QStringLiteral("masters.html"));
     setObjectName(QStringLiteral("frmSearchUser"));
     setWindowTitle(QStringLiteral("ユーザ検索"));
     auto* v = new QVBoxLayout(this);

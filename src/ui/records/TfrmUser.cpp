@@ -4,6 +4,7 @@
 #include "records/StaffMaster.h"
 #include "ui/common/CheckedDateEdit.h"
 #include "ui/common/FieldLimit.h"
+#include "ui/common/HelpLink.h"
 #include "ui/devices/EnterFocusFilter.h"
 #include "ui/records/MasterGrid.h"
 
@@ -29,6 +30,7 @@ QString dateText(const QDate& d)
 
 TfrmUser::TfrmUser(TdmCmn& db, QWidget* parent) : QDialog(parent), m_db(db)
 {
+    HelpLink::attach(this, QStringLiteral("masters.html"));
     writeLog(QStringLiteral("TfrmUser.FormCreate begin"));
     setObjectName(QStringLiteral("frmUser"));
     setWindowTitle(QStringLiteral("担当者登録"));

@@ -3,6 +3,7 @@
 #include "app/Config.h"
 #include "app/OpLog.h"
 #include "app/Prompter.h"
+#include "ui/common/HelpLink.h"
 #include "ui/common/InputModes.h"
 #include "ui/devices/DialogButtons.h"
 #include "ui/devices/EnterFocusFilter.h"
@@ -50,6 +51,7 @@ QWidget* indented(QWidget* w)
 TfrmSet::TfrmSet(const SettingsEdit::Effects& effects, QWidget* parent)
     : QDialog(parent), m_effects(effects)
 {
+    HelpLink::attach(this, QStringLiteral("settings.html"));
     setObjectName(QStringLiteral("frmSet"));
     setWindowTitle(QStringLiteral("環境設定"));
     build();
