@@ -55,6 +55,11 @@ int main(int argc, char** argv)
         prompter().error(e.message());
         return 1;
     }
+    // A database server is never reached with a password built into the program.
+    if (const QString why = TdmCmn::serverPasswordMissing(); !why.isEmpty()) {
+        prompter().error(why);
+        return 1;
+    }
     detailedLogging = true;
 
     const QStringList args = app.arguments().mid(1);

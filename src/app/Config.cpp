@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <sys/stat.h>
 #include <unistd.h>
 
 Config gConfig;
@@ -90,6 +91,7 @@ Config loadConfig(const IniFile& ini)
     };
 
     c.dbPath = rd("RIBBOTA_DB", "DB_PATH");
+    c.dbUser = rd("RIBBOTA_DB", "DB_USER");
     c.dbPassword = rd("RIBBOTA_DB", "DB_PASSWORD");
     // UDP ports: converted strictly only when not empty.
     {
@@ -99,6 +101,7 @@ Config loadConfig(const IniFile& ini)
         c.udpClientPort = cl.isEmpty() ? 5600 : strictInt(cl, where("UDP", "CLIENT_PORT"));
     }
     c.udpBroadcastAddress = rd("UDP", "BROADCAST_ADDRESS");
+    c.udpServerAddress = rd("UDP", "SERVER_ADDRESS").trimmed();
     c.linkEnabled = flag("LINK", "ENABLED", "0");
     c.useAccept = flag("BASIC", "USE_ACCEPT", "0");
     c.linkAutoLaunch = c.linkEnabled && flag("LINK", "AUTO_LAUNCH", "0");
@@ -179,6 +182,11 @@ bool accessible(const QString& path, int mode)
 
 void createFolders()
 {
+    // Every file and folder the program makes from here on is its user's alone, whatever the
+    // umask it was started with.
+    ::umask(077);
+    if (const QString why = AppPaths::runtimeDirProblem(); !why.isEmpty())
+        throw EInOutError(why);
     const QString common = AppPaths::commonAppDataDir();
     if (!QFileInfo(common).isDir() && !QDir().mkpath(common)) {
         throw EInOutError(
@@ -196,6 +204,11 @@ void createFolders()
                                   .arg(QDir::toNativeSeparators(d)));
         }
     }
+    // Files of earlier runs, or made by hand with a looser umask: the data folder holds the
+    // configuration (with the database password), the logs and the call journal.
+    AppPaths::tightenModes(AppPaths::dataDir());
+    AppPaths::tightenModes(AppPaths::machineHivePath());
+    AppPaths::tightenModes(AppPaths::userHivePath());
     const QString ini = AppPaths::iniPath();
     if (QFileInfo::exists(ini) && !accessible(ini, R_OK | W_OK)) {
         throw EInOutError(QStringLiteral("設定ファイルを読み書きできません: %1")

@@ -13,8 +13,11 @@ struct Config
 {
     // RIBBOTA_DB
     QString dbPath; // DB_PATH as written (empty: the default database file)
-    // DB_PASSWORD: the password of the database user on a Firebird server (empty: the
-    // program's own). Never written to the log.
+    // DB_USER: the database user (empty: SYSDBA). An office server gives the workstations a user
+    // of their own with rights on the office database alone.
+    QString dbUser;
+    // DB_PASSWORD: the password of the database user. Required when DB_PATH names a server;
+    // the embedded engine takes the program's own when empty. Never written to the log.
     QString dbPassword;
     bool lanMode = false;
     bool clientRole = false;
@@ -22,6 +25,9 @@ struct Config
     int udpServerPort = 5601;
     int udpClientPort = 5600;
     QString udpBroadcastAddress;
+    // SERVER_ADDRESS: the address a client takes call messages from when the database is on
+    // another host than the workstation with the phones (empty: the host of DB_PATH).
+    QString udpServerAddress;
     // LINK
     bool linkEnabled = false;
     bool linkAutoLaunch = false;

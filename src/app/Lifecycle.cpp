@@ -86,7 +86,8 @@ void takeHandOver()
     const QString path = QFile::decodeName(handOver);
     QFile f(path);
     // Only a file inside our own runtime folder is trusted (and removed).
-    if (path.startsWith(AppPaths::runtimeDir() + QStringLiteral("/restart-")) &&
+    if (AppPaths::runtimeDirProblem().isEmpty() &&
+        path.startsWith(AppPaths::runtimeDir() + QStringLiteral("/restart-")) &&
         !path.contains(QStringLiteral("/../")) && f.open(QIODevice::ReadOnly)) {
         const QList<QByteArray> parts = f.readAll().split('\n');
         if (parts.size() >= 2)

@@ -8,6 +8,7 @@
 #include "app/Prompter.h"
 #include "calls/CommandMessage.h"
 #include "calls/ExternalLink.h"
+#include "data/DbPath.h"
 #include "data/FbError.h"
 #include "data/Records.h"
 #include "data/SqlText.h"
@@ -103,6 +104,16 @@ void CallCenter::startLan()
     s.serverPort = static_cast<quint16>(gConfig.udpServerPort);
     s.clientPort = static_cast<quint16>(gConfig.udpClientPort);
     s.broadcastAddress = gConfig.udpBroadcastAddress;
+    // A client believes the host of the shared database, or the one named when the database
+    // is elsewhere; and only calls the shared log holds.
+    s.serverHost = gConfig.udpServerAddress.isEmpty() ? DbPath::host(gConfig.effectiveDbPath())
+                                                      : gConfig.udpServerAddress;
+    m_lan->setCallCheck([this](int logNo) -> std::optional<LanLink::TelFields> {
+        const auto logged = m_db.LoggedIncomingCall(logNo);
+        if (!logged)
+            return std::nullopt;
+        return LanLink::TelFields{logged->telNo, QString::number(logNo), logged->portNo};
+    });
     m_lan->InitNMUDP(s);
     m_lan->startCallWatch(
         [this](int after) {

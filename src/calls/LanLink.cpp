@@ -4,13 +4,30 @@
 #include "app/Errors.h"
 #include "app/OpLog.h"
 
+#include <QHostInfo>
 #include <QNetworkDatagram>
 #include <QUdpSocket>
+#include <algorithm>
 #include <exception>
 
 LanLink::LanLink(QObject* parent) : QObject(parent)
 {
     connect(&m_watchTimer, &QTimer::timeout, this, &LanLink::watchOnce);
+    m_checkTimer.setInterval(1000 / kChecksPerSecond);
+    connect(&m_checkTimer, &QTimer::timeout, this, &LanLink::checkNextCall);
+    m_refreshTimer.setSingleShot(true);
+    m_refreshTimer.setInterval(kRefreshIntervalMs);
+    connect(&m_refreshTimer, &QTimer::timeout, this, &LanLink::sendPendingRefresh);
+    m_ignoredTimer.setSingleShot(true);
+    m_ignoredTimer.setInterval(1000);
+    connect(&m_ignoredTimer, &QTimer::timeout, this, [this] {
+        if (m_ignoredCount > 0)
+            writeLogAlways(QStringLiteral("datagrams ignored in the last second: %1, the first: %2")
+                               .arg(m_ignoredCount)
+                               .arg(m_ignoredWhy));
+        m_ignoredCount = 0;
+        m_ignoredReasons.clear();
+    });
 }
 
 LanLink::~LanLink() = default;
@@ -35,6 +52,7 @@ bool LanLink::InitNMUDP(const Settings& settings)
             return false;
         }
         connect(m_socket.get(), &QUdpSocket::readyRead, this, &LanLink::readPending);
+        resolveServer(settings.serverHost);
         return true;
     }
     writeLog(QStringLiteral("InitNMUDP Server"));
@@ -181,25 +199,192 @@ QString LanLink::broadcastFor(const QList<QNetworkInterface>& interfaces)
     return QStringLiteral("255.255.255.255");
 }
 
+void LanLink::resolveServer(const QString& host)
+{
+    m_serverAddresses.clear();
+    const auto settle = [this](QList<QHostAddress> addresses) {
+        // A server on this machine sends from any of its addresses.
+        const bool local = std::any_of(addresses.cbegin(), addresses.cend(),
+                                       [](const QHostAddress& a) { return a.isLoopback(); });
+        if (local)
+            addresses += QNetworkInterface::allAddresses();
+        m_serverAddresses = addresses;
+        QStringList names;
+        for (const QHostAddress& a : addresses)
+            names << a.toString();
+        writeLog(QStringLiteral("call messages taken from: ") + names.join(QLatin1Char(' ')));
+    };
+    if (host.isEmpty()) {
+        settle({QHostAddress(QHostAddress::LocalHost)});
+        return;
+    }
+    if (QHostAddress address; address.setAddress(host)) {
+        settle({address});
+        return;
+    }
+    // Until the name is resolved, no datagram is taken.
+    QHostInfo::lookupHost(host, this, [settle, host](const QHostInfo& info) {
+        if (info.error() != QHostInfo::NoError)
+            writeLogAlways(
+                QStringLiteral("server %1 not resolved: %2").arg(host, info.errorString()));
+        settle(info.addresses());
+    });
+}
+
+bool LanLink::isFrom(const QHostAddress& sender, const QList<QHostAddress>& addresses)
+{
+    return std::any_of(addresses.cbegin(), addresses.cend(), [&sender](const QHostAddress& a) {
+        return a.isEqual(sender, QHostAddress::ConvertV4MappedToIPv4);
+    });
+}
+
 void LanLink::readPending()
 {
-    while (m_socket && m_socket->hasPendingDatagrams()) {
-        const QNetworkDatagram d = m_socket->receiveDatagram();
-        writeLog(QStringLiteral("TfrmMain.NMUDP1DataReceived"));
-        const QByteArray data = d.data();
-        const Received r = parse(data);
-        if (r.tel) {
-            writeLog(QStringLiteral("MSG_TEL_HEAD"));
-            noteCall(r.tel->logNo.toInt());
-            Q_EMIT telReceived(r.tel->telNo, r.tel->logNo, r.tel->portNo);
-        } else if (r.oth) {
-            writeLog(QStringLiteral("MSG_NOT_TEL_HEAD"));
-            Q_EMIT refreshReceived(*r.oth);
-        } else {
-            writeLog(QStringLiteral("datagram ignored: ") +
-                     QString::fromLatin1(data.left(kReceiveBytes).toPercentEncoding()));
-        }
+    // A bounded round, so that a flood cannot hold the event loop; the rest comes next round.
+    char buffer[kReceiveBytes];
+    QHostAddress sender;
+    for (int n = 0; n < 256; ++n) {
+        if (!m_socket || !m_socket->hasPendingDatagrams())
+            return;
+        const qint64 size = m_socket->readDatagram(buffer, kReceiveBytes, &sender);
+        if (size >= 0)
+            receive(QByteArray::fromRawData(buffer, static_cast<qsizetype>(size)), sender);
     }
+    QTimer::singleShot(0, this, &LanLink::readPending);
+}
+
+template <typename Why> void LanLink::ignore(Ignored reason, const Why& why)
+{
+    // The first of a kind is logged at once, the rest of that second counted; the text is made
+    // only when it is written, so a flood costs no formatting.
+    if (m_ignoredTimer.isActive() && m_ignoredReasons.contains(reason)) {
+        if (m_ignoredCount++ == 0)
+            m_ignoredWhy = why();
+        return;
+    }
+    writeLogAlways(QStringLiteral("datagram ignored: ") + why());
+    m_ignoredReasons.insert(reason);
+    if (!m_ignoredTimer.isActive())
+        m_ignoredTimer.start();
+}
+
+bool LanLink::remember(int logNo)
+{
+    if (m_knownLogNos.contains(logNo))
+        return false;
+    m_knownLogNos.insert(logNo);
+    m_knownOrder.push_back(logNo);
+    if (m_knownOrder.size() > static_cast<size_t>(kRememberedCalls)) {
+        m_knownLogNos.remove(m_knownOrder.front());
+        m_knownOrder.pop_front();
+    }
+    return true;
+}
+
+void LanLink::receive(const QByteArray& datagram, const QHostAddress& sender)
+{
+    if (m_settings.role != Role::Client)
+        return;
+    if (!isFrom(sender, m_serverAddresses)) {
+        ignore(Ignored::OtherHost,
+               [&] { return QStringLiteral("not from the server: ") + sender.toString(); });
+        return;
+    }
+    const Received r = parse(datagram);
+    if (r.tel) {
+        bool ok = false;
+        const int logNo = r.tel->logNo.toInt(&ok);
+        if (!ok || logNo <= 0) {
+            ignore(Ignored::Malformed, [&] { return QStringLiteral("TEL without a call number"); });
+        } else if (logNo <= m_startLogNo) {
+            ignore(Ignored::Known, [&] {
+                return QStringLiteral("TEL of a call before this start: LOG_NO=%1").arg(logNo);
+            });
+        } else if (m_knownLogNos.contains(logNo)) {
+            ignore(Ignored::Known,
+                   [&] { return QStringLiteral("TEL repeated: LOG_NO=%1").arg(logNo); });
+        } else {
+            if (m_pendingCalls.size() >= static_cast<size_t>(kPendingCalls)) {
+                // The newest call wins: a real call after a flood of junk is not locked out.
+                const int dropped = m_pendingCalls.front().logNo.toInt();
+                m_pendingCalls.pop_front();
+                ignore(Ignored::Full, [dropped] {
+                    return QStringLiteral("TEL dropped unchecked, %1 newer wait: LOG_NO=%2")
+                        .arg(kPendingCalls)
+                        .arg(dropped);
+                });
+            }
+            remember(logNo);
+            m_pendingCalls.push_back(*r.tel);
+            if (!m_checkTimer.isActive()) {
+                checkNextCall();
+                m_checkTimer.start();
+            }
+        }
+    } else if (r.oth) {
+        if (m_pendingRefresh) {
+            for (size_t i = 0; i < r.oth->flags.size(); ++i)
+                m_pendingRefresh->flags[i] = m_pendingRefresh->flags[i] || r.oth->flags[i];
+        } else {
+            m_pendingRefresh = *r.oth;
+        }
+        if (!m_refreshTimer.isActive())
+            sendPendingRefresh();
+    } else {
+        ignore(Ignored::Malformed, [&] {
+            return QStringLiteral("neither TEL nor OTH: ") +
+                   QString::fromLatin1(datagram.left(kReceiveBytes).toPercentEncoding());
+        });
+    }
+}
+
+void LanLink::sendPendingRefresh()
+{
+    if (!m_pendingRefresh)
+        return;
+    const TUpTable request = *m_pendingRefresh;
+    m_pendingRefresh.reset();
+    writeLog(QStringLiteral("TfrmMain.NMUDP1DataReceived"));
+    writeLog(QStringLiteral("MSG_NOT_TEL_HEAD"));
+    m_refreshTimer.start(); // the next one waits its turn
+    Q_EMIT refreshReceived(request);
+}
+
+void LanLink::checkNextCall()
+{
+    if (m_pendingCalls.empty()) {
+        m_checkTimer.stop();
+        return;
+    }
+    const TelFields told = m_pendingCalls.front();
+    m_pendingCalls.pop_front();
+    writeLog(QStringLiteral("TfrmMain.NMUDP1DataReceived"));
+    writeLog(QStringLiteral("MSG_TEL_HEAD"));
+    const int logNo = told.logNo.toInt();
+    std::optional<TelFields> logged;
+    try {
+        if (m_callCheck)
+            logged = m_callCheck(logNo);
+    } catch (const std::exception& e) {
+        // The watch lists the call once the database answers again.
+        writeLogAlways(QStringLiteral("TEL not checked: LOG_NO=%1: ").arg(logNo) +
+                       exceptionMessage(e));
+        return;
+    }
+    if (!logged) {
+        ignore(Ignored::NotInLog, [&] {
+            return QStringLiteral("TEL of no incoming call in the log: LOG_NO=%1").arg(logNo);
+        });
+        return;
+    }
+    if (logged->telNo.trimmed() != told.telNo.trimmed()) {
+        ignore(Ignored::NotInLog, [&] {
+            return QStringLiteral("TEL of another number than the log's: LOG_NO=%1").arg(logNo);
+        });
+        return;
+    }
+    noteCall(logNo);
+    Q_EMIT telReceived(logged->telNo.trimmed(), QString::number(logNo), logged->portNo);
 }
 
 void LanLink::startCallWatch(std::function<int(int after)> newestLogNo,
@@ -210,7 +395,8 @@ void LanLink::startCallWatch(std::function<int(int after)> newestLogNo,
     m_newestLogNo = std::move(newestLogNo);
     m_isIdle = std::move(isIdle);
     try {
-        noteCall(m_newestLogNo(-1));
+        m_startLogNo = m_newestLogNo(-1);
+        noteCall(m_startLogNo);
     } catch (const std::exception& e) {
         writeLog(QStringLiteral("call watch: ") + exceptionMessage(e));
     }

@@ -7,9 +7,11 @@
 #include <QList>
 #include <QNetworkInterface>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -21,6 +23,12 @@ class QUdpSocket;
 // LOG_NO + "," + port) and one per change of shared data ("OTH" + nine refresh flags); the
 // clients listen, queue the call and refresh. A standalone workstation neither sends nor
 // listens.
+//
+// A datagram proves nothing: anyone on the network can send one. A client takes datagrams
+// from the server's address only, and a "TEL" only as a hint: the call it names is read from
+// the shared call log (setCallCheck), and what the client announces is that row. Each LOG_NO is
+// looked up once, at most kPendingCalls wait and kChecksPerSecond are looked up; refresh
+// requests are merged to one per kRefreshIntervalMs. A flood is dropped at the door.
 class LanLink : public QObject
 {
     Q_OBJECT
@@ -36,6 +44,11 @@ public:
     static constexpr int kReceiveBytes = 40;
     // How often an idle client looks at the newest call in the shared database.
     static constexpr int kWatchIntervalMs = 5000;
+    // A client's bounds on what datagrams make it do.
+    static constexpr int kPendingCalls = 16;
+    static constexpr int kChecksPerSecond = 50;
+    static constexpr int kRefreshIntervalMs = 500;
+    static constexpr int kRememberedCalls = 1024;
 
     struct Settings
     {
@@ -43,6 +56,8 @@ public:
         quint16 serverPort = 5601; // the clients listen here, the server sends here
         quint16 clientPort = 5600; // the server's own local port
         QString broadcastAddress;  // empty: computed from the network interfaces
+        // A client: the host (name or address) whose datagrams it takes; empty: this machine.
+        QString serverHost;
     };
 
     explicit LanLink(QObject* parent = nullptr);
@@ -85,6 +100,19 @@ public:
     static QString broadcastFor(const QList<QNetworkInterface>& interfaces);
     static QString directedBroadcast(const QHostAddress& address, const QHostAddress& mask);
 
+    // ---- a client's check of a call message
+    // Reads the shared call log: the incoming call under logNo (number and port), or nothing.
+    // Without a check a client announces no call.
+    using CallCheck = std::function<std::optional<TelFields>(int logNo)>;
+    void setCallCheck(CallCheck check) { m_callCheck = std::move(check); }
+    // The addresses the client takes datagrams from (resolved from Settings::serverHost).
+    QList<QHostAddress> serverAddresses() const { return m_serverAddresses; }
+    // One received datagram and its sender, as the socket hands it over.
+    void receive(const QByteArray& datagram, const QHostAddress& sender);
+    // Whether sender is one of addresses (an IPv4 address also in its IPv6-mapped form); a
+    // loopback address among them stands for every address of this machine.
+    static bool isFrom(const QHostAddress& sender, const QList<QHostAddress>& addresses);
+
     // ---- a client's watch over calls it was not told of
     // newestLogNo(after) reads the shared database (read-only): the newest LOG_NO above
     // `after`, or `after` when there is none; with after < 0, where the watch starts (the
@@ -92,7 +120,7 @@ public:
     // client only, every kWatchIntervalMs (intervalMs for tests).
     void startCallWatch(std::function<int(int after)> newestLogNo, std::function<bool()> isIdle,
                         int intervalMs = kWatchIntervalMs);
-    // A call this client was told of (or handled): the watch does not report it again.
+    // A call of the shared log this client handled: the watch does not report it again.
     void noteCall(int logNo);
     // Runs one look of the watch now.
     void watchOnce();
@@ -107,6 +135,19 @@ Q_SIGNALS:
 
 private:
     void readPending();
+    void resolveServer(const QString& host);
+    void checkNextCall();
+    void sendPendingRefresh();
+    enum class Ignored
+    {
+        OtherHost,
+        Malformed,
+        Known,
+        Full,
+        NotInLog,
+    };
+    template <typename Why> void ignore(Ignored reason, const Why& why);
+    bool remember(int logNo);
 
     Settings m_settings;
     std::unique_ptr<QUdpSocket> m_socket;
@@ -115,4 +156,19 @@ private:
     std::function<int(int)> m_newestLogNo;
     std::function<bool()> m_isIdle;
     int m_lastSeenLogNo = -1;
+    int m_startLogNo = -1; // calls up to here were in the log before this client started
+
+    CallCheck m_callCheck;
+    QList<QHostAddress> m_serverAddresses;
+    std::deque<TelFields> m_pendingCalls;
+    QTimer m_checkTimer;
+    QSet<int> m_knownLogNos; // LOG_NOs queued or looked up, the newest kRememberedCalls
+    std::deque<int> m_knownOrder;
+    std::optional<TUpTable> m_pendingRefresh;
+    QTimer m_refreshTimer;
+    // Ignored datagrams: the first of each kind logged at once, then a count once a second.
+    QSet<Ignored> m_ignoredReasons;
+    int m_ignoredCount = 0;
+    QString m_ignoredWhy;
+    QTimer m_ignoredTimer;
 };

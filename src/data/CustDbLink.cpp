@@ -95,7 +95,7 @@ void CustDbLink::open()
         return;
     }
     auto fb = std::make_unique<FbConnection>();
-    fb->open(m_text.trimmed(), TdmCmn::kUser, TdmCmn::password());
+    fb->open(m_text.trimmed(), TdmCmn::kUser, TdmCmn::password(m_text.trimmed()));
     m_fb = std::move(fb);
 }
 

@@ -217,7 +217,7 @@ bool DbBackup::copyLocked(const QString& source, const QString& target, QString*
         // pages), so the backup is known good and is a clean database.
         try {
             const FbConnection::Validation v =
-                FbConnection::validate(target, TdmCmn::kUser, TdmCmn::password());
+                FbConnection::validate(target, TdmCmn::kUser, TdmCmn::password(target));
             writeLog(
                 QStringLiteral("Validation errors=%1 warnings=%2").arg(v.errors).arg(v.warnings));
             if (v.errors > 0)

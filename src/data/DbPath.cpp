@@ -33,3 +33,24 @@ QString DbPath::localPart(const QString& connection)
         return connection;
     return connection.mid(connection.indexOf(QLatin1Char(':')) + 1);
 }
+
+QString DbPath::host(const QString& connection)
+{
+    QString h;
+    if (const qsizetype n = urlPrefixLength(connection); n > 0) {
+        h = connection.mid(n);
+        h.truncate(h.indexOf(QLatin1Char('/')) < 0 ? h.size() : h.indexOf(QLatin1Char('/')));
+        if (h.startsWith(QLatin1Char('['))) // [v6 address]:port
+            return h.mid(1, h.indexOf(QLatin1Char(']')) - 1);
+        if (h.count(QLatin1Char(':')) == 1)
+            h.truncate(h.indexOf(QLatin1Char(':')));
+        return h;
+    }
+    if (!isRemote(connection))
+        return {};
+    h = connection.left(connection.indexOf(QLatin1Char(':')));
+    // host/port or host/service
+    if (const qsizetype slash = h.indexOf(QLatin1Char('/')); slash >= 0)
+        h.truncate(slash);
+    return h;
+}

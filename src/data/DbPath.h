@@ -11,4 +11,6 @@ public:
     // The file path part: everything after the first ":" of the remote form (the path on the
     // server's disk); a plain path as it stands.
     static QString localPart(const QString& connection);
+    // The host part of the remote form (without port or service); empty for a plain path.
+    static QString host(const QString& connection);
 };

@@ -7,6 +7,7 @@
 #include "app/OpLog.h"
 #include "app/Prompter.h"
 #include "data/DbBackup.h"
+#include "data/DbPath.h"
 #include "data/FbError.h"
 #include "data/FbStatement.h"
 #include "data/PhoneNumberFold.h"
@@ -171,15 +172,41 @@ const ColumnWidths& TdmCmn::columnWidths()
     return m_widths;
 }
 
-QString TdmCmn::password()
+QString TdmCmn::user()
 {
-    return gConfig.dbPassword.isEmpty() ? kPassword : gConfig.dbPassword;
+    return gConfig.dbUser.isEmpty() ? kUser : gConfig.dbUser;
+}
+
+namespace {
+QString passwordMissingText(const QString& connection)
+{
+    return QStringLiteral("データベースサーバー (%1) に接続するパスワードが設定されていません。"
+                          "ribbota3.ini の [RIBBOTA_DB] に DB_PASSWORD を設定してください。")
+        .arg(connection);
+}
+} // namespace
+
+QString TdmCmn::password(const QString& connection)
+{
+    if (!gConfig.dbPassword.isEmpty())
+        return gConfig.dbPassword;
+    if (DbPath::isRemote(connection))
+        throw RibbotaError(passwordMissingText(connection));
+    return kPassword;
+}
+
+QString TdmCmn::serverPasswordMissing()
+{
+    const QString connection = gConfig.effectiveDbPath();
+    if (gConfig.dbPassword.isEmpty() && DbPath::isRemote(connection))
+        return passwordMissingText(connection);
+    return {};
 }
 
 void TdmCmn::connect()
 {
     if (!connected())
-        m_db.open(m_databaseName, kUser, password());
+        m_db.open(m_databaseName, user(), password(m_databaseName));
 }
 
 void TdmCmn::disconnect()
@@ -379,6 +406,19 @@ int TdmCmn::NewestLogNo(int after)
     if (r.rowCount() == 0 || r.isNull(0, QStringLiteral("N")))
         return after;
     return r.toInt(0, QStringLiteral("N"));
+}
+
+std::optional<TdmCmn::LoggedCall> TdmCmn::LoggedIncomingCall(int logNo)
+{
+    const FbResult r =
+        query(QStringLiteral("select TEL_NO, PORT_NO from LOG where LOG_NO = ? and TEL_TYPE = ?"),
+              {logNo, QStringLiteral("着信")});
+    if (r.rowCount() == 0)
+        return std::nullopt;
+    LoggedCall c;
+    c.telNo = r.text(0, QStringLiteral("TEL_NO")).trimmed();
+    c.portNo = r.isNull(0, QStringLiteral("PORT_NO")) ? -1 : r.toInt(0, QStringLiteral("PORT_NO"));
+    return c;
 }
 
 bool TdmCmn::GetTels(const QString& telNo, TTels& tels)

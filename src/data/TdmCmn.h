@@ -12,6 +12,7 @@
 #include <QString>
 #include <QVariantList>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -32,8 +33,15 @@ public:
     // Connection parameters of every attachment.
     static inline const QString kUser = QStringLiteral("SYSDBA");
     static inline const QString kPassword = QStringLiteral("blueotter");
-    // The password the program connects with: RIBBOTA_DB DB_PASSWORD, else kPassword.
-    static QString password();
+    // The user the program connects with: RIBBOTA_DB DB_USER, else kUser.
+    static QString user();
+    // The password the program connects to `connection` with: RIBBOTA_DB DB_PASSWORD; kPassword
+    // when that is empty and the connection is a file opened by the embedded engine. Towards a
+    // server without a password, RibbotaError with serverPasswordMissing()'s text.
+    static QString password(const QString& connection);
+    // Why the configured database cannot be reached as configured (a server named in DB_PATH
+    // and no DB_PASSWORD: which key to set), or empty.
+    static QString serverPasswordMissing();
 
     // On the configured database (gConfig.effectiveDbPath()).
     TdmCmn();
@@ -99,6 +107,14 @@ public:
     // `after` (after itself when there is none); with after < 0 the generator's current value.
     // Reads the key index from `after` upwards, never the whole table.
     int NewestLogNo(int after);
+    // Read-only: the incoming call the call log holds under logNo (its number as written, blanks
+    // trimmed, and its port), or nothing.
+    struct LoggedCall
+    {
+        QString telNo;
+        int portNo = -1;
+    };
+    std::optional<LoggedCall> LoggedIncomingCall(int logNo);
     bool GetTels(const QString& telNo, TTels& tels);
     bool GetCustTelNon(const QString& telNo, QString& custTelNon);
     bool GetCustData(const QString& custTelNon, TCust& cust);

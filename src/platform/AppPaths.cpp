@@ -1,6 +1,7 @@
 #include "platform/AppPaths.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <sys/stat.h>
@@ -96,14 +97,82 @@ QString machineHivePath()
     return makerDir() + QStringLiteral("/registry.ini");
 }
 
+namespace {
+
+// XDG_RUNTIME_DIR when it names a folder (the session made it the user's own); else a folder
+// of the temporary folder named after the user id, which anyone could have made first.
+QString runtimeCandidate(bool* fallback)
+{
+    const QString d = envDir("XDG_RUNTIME_DIR");
+    if (!d.isEmpty() && QFileInfo(d).isDir()) {
+        *fallback = false;
+        return QDir::cleanPath(d);
+    }
+    *fallback = true;
+    return QDir::cleanPath(QDir::tempPath() + QStringLiteral("/ribbota3-") +
+                           QString::number(getuid()));
+}
+
+} // namespace
+
 QString runtimeDir()
 {
-    QString d = envDir("XDG_RUNTIME_DIR");
-    if (d.isEmpty() || !QFileInfo(d).isDir())
-        d = QDir::tempPath() + QStringLiteral("/ribbota3-") + QString::number(getuid());
-    QDir().mkpath(d);
-    ::chmod(QFile::encodeName(d).constData(), 0700);
-    return QDir::cleanPath(d);
+    bool fallback = false;
+    const QString d = runtimeCandidate(&fallback);
+    if (fallback)
+        ::mkdir(QFile::encodeName(d).constData(), 0700); // an existing one is checked, not changed
+    return d;
+}
+
+QString runtimeDirProblem()
+{
+    bool fallback = false;
+    const QString d = runtimeCandidate(&fallback);
+    if (!fallback)
+        return {};
+    const QByteArray path = QFile::encodeName(d);
+    ::mkdir(path.constData(), 0700);
+    struct stat st
+    {
+    };
+    QString why;
+    if (::lstat(path.constData(), &st) != 0)
+        why = QStringLiteral("作成できません");
+    else if (S_ISLNK(st.st_mode))
+        why = QStringLiteral("シンボリックリンクです");
+    else if (!S_ISDIR(st.st_mode))
+        why = QStringLiteral("フォルダではありません");
+    else if (st.st_uid != getuid())
+        why = QStringLiteral("ほかのユーザー (uid %1) のものです").arg(st.st_uid);
+    else if ((st.st_mode & 07777) != 0700)
+        why = QStringLiteral("ほかのユーザーにも開かれています (モード %1、0700 にしてください)")
+                  .arg(QString::number(st.st_mode & 07777, 8).rightJustified(4, QLatin1Char('0')));
+    if (why.isEmpty())
+        return {};
+    return QStringLiteral("実行時フォルダ %1 を使えません: %2。").arg(d, why);
+}
+
+void tightenModes(const QString& path)
+{
+    const QByteArray p = QFile::encodeName(path);
+    struct stat st
+    {
+    };
+    if (::lstat(p.constData(), &st) != 0 || st.st_uid != getuid())
+        return; // absent, or not ours to change
+    if (S_ISREG(st.st_mode)) {
+        if (st.st_mode & 077)
+            ::chmod(p.constData(), st.st_mode & 0700);
+        return;
+    }
+    if (!S_ISDIR(st.st_mode))
+        return; // symbolic links and the like are left as they are
+    if ((st.st_mode & 07777) != 0700)
+        ::chmod(p.constData(), 0700);
+    const QFileInfoList entries = QDir(path).entryInfoList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot | QDir::NoSymLinks);
+    for (const QFileInfo& e : entries)
+        tightenModes(e.filePath());
 }
 
 QString autostartPath()

@@ -27,8 +27,16 @@ QString defaultDbPath();
 QString userHivePath();
 QString machineHivePath();
 
-// Per-user runtime folder (lock file, command socket); created with mode 0700.
+// Per-user runtime folder (lock file, command socket, Firebird lock): $XDG_RUNTIME_DIR, else
+// /tmp/ribbota3-<uid>, created with mode 0700.
 QString runtimeDir();
+// Why the runtime folder may not be used (a Japanese sentence naming it), or empty: a fallback
+// folder that is a symbolic link, not a folder, another user's, or open to others (lstat).
+QString runtimeDirProblem();
+
+// Makes a file (0600 at most) or a folder (0700) and everything below it private to its owner,
+// when it belongs to this user; symbolic links are not followed.
+void tightenModes(const QString& path);
 
 // XDG autostart entry that stands for the start-up shortcut.
 QString autostartPath();

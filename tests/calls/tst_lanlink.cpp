@@ -9,6 +9,8 @@
 #include "fixtures/FreshDatabase.h"
 #include "fixtures/TestEnv.h"
 
+#include <QElapsedTimer>
+#include <QMap>
 #include <QSignalSpy>
 #include <QUdpSocket>
 #include <QtTest>
@@ -29,6 +31,46 @@ QString flagText(const TUpTable& t)
         out += f ? QLatin1Char('1') : QLatin1Char('0');
     return out;
 }
+
+const QHostAddress kServer(QStringLiteral("198.18.0.1"));
+
+// A client that believes kServer, with a call log of its own: LOG_NO -> number and port.
+struct CheckedClient
+{
+    LanLink link;
+    QMap<int, LanLink::TelFields> log;
+    int lookups = 0;
+    int newest = 0; // the newest LOG_NO when the watch starts
+
+    explicit CheckedClient(int startNewest = 0) : newest(startNewest)
+    {
+        link.setCallCheck([this](int logNo) -> std::optional<LanLink::TelFields> {
+            ++lookups;
+            if (!log.contains(logNo))
+                return std::nullopt;
+            return log.value(logNo);
+        });
+        LanLink::Settings s;
+        s.role = LanLink::Role::Client;
+        s.serverPort = 0; // any free port: the datagrams come through receive()
+        s.serverHost = kServer.toString();
+        link.InitNMUDP(s);
+        link.startCallWatch(
+            [this](int after) {
+                if (after < 0)
+                    return newest;
+                int n = after;
+                for (auto it = log.cbegin(); it != log.cend(); ++it)
+                    n = std::max(n, it.key());
+                return n;
+            },
+            [] { return true; }, 60000);
+    }
+    void add(int logNo, const QString& telNo, int port)
+    {
+        log.insert(logNo, {telNo, QString::number(logNo), port});
+    }
+};
 
 struct SilentEngine : SpeechEngine
 {
@@ -191,11 +233,16 @@ private Q_SLOTS:
         const quint16 clientPort = freeUdpPort();
         LanLink server;
         QVERIFY(server.InitNMUDP(
-            {LanLink::Role::Server, serverPort, clientPort, QStringLiteral("127.0.0.1")}));
+            {LanLink::Role::Server, serverPort, clientPort, QStringLiteral("127.0.0.1"), {}}));
         QCOMPARE(server.remoteHost(), QStringLiteral("127.0.0.1"));
         QCOMPARE(server.localPort(), clientPort);
         LanLink client;
-        QVERIFY(client.InitNMUDP({LanLink::Role::Client, serverPort, clientPort, {}}));
+        client.setCallCheck([](int logNo) -> std::optional<LanLink::TelFields> {
+            if (logNo != 42)
+                return std::nullopt;
+            return LanLink::TelFields{QStringLiteral("0312345678"), QStringLiteral("42"), 2};
+        });
+        QVERIFY(client.InitNMUDP({LanLink::Role::Client, serverPort, clientPort, {}, {}}));
         QSignalSpy calls(&client, &LanLink::telReceived);
         QSignalSpy refreshes(&client, &LanLink::refreshReceived);
 
@@ -213,12 +260,131 @@ private Q_SLOTS:
         QVERIFY(listener.bind(QHostAddress::AnyIPv4, freeUdpPort()));
         LanLink standalone;
         QVERIFY(standalone.InitNMUDP(
-            {LanLink::Role::Standalone, listener.localPort(), 0, QStringLiteral("127.0.0.1")}));
+            {LanLink::Role::Standalone, listener.localPort(), 0, QStringLiteral("127.0.0.1"), {}}));
         standalone.UpdateTelIvent(LanLink::othMessage(TUpTable::of({0})));
         client.UpdateTelIvent(LanLink::othMessage(TUpTable::of({0})));
         QTest::qWait(200);
         QVERIFY(!listener.hasPendingDatagrams());
         QCOMPARE(calls.size(), 1);
+    }
+
+    // A "TEL" is a hint: the client announces the call the log holds under its LOG_NO, and
+    // only when the log has that number there and the server sent it.
+    void callMessageChecks_data()
+    {
+        QTest::addColumn<QString>("sender");
+        QTest::addColumn<QList<QByteArray>>("datagrams");
+        QTest::addColumn<QStringList>("announced"); // number + "/" + LOG_NO + "/" + port
+
+        const QString server = kServer.toString();
+        QTest::newRow("a call of the log: the log's port")
+            << server << QList<QByteArray>{"TEL0312345678,7,9"} << QStringList{"0312345678/7/1"};
+        QTest::newRow("the server's address in its IPv6 form")
+            << QStringLiteral("::ffff:198.18.0.1") << QList<QByteArray>{"TEL0312345678,7,1"}
+            << QStringList{"0312345678/7/1"};
+        QTest::newRow("a caller without a number")
+            << server << QList<QByteArray>{"TEL,8,2"} << QStringList{"/8/2"};
+        QTest::newRow("another host") << QStringLiteral("198.18.0.66")
+                                      << QList<QByteArray>{"TEL0312345678,7,1"} << QStringList{};
+        QTest::newRow("a LOG_NO the log does not hold")
+            << server << QList<QByteArray>{"TEL0312345678,2147483647,2222"} << QStringList{};
+        QTest::newRow("another number under a real LOG_NO")
+            << server << QList<QByteArray>{"TEL0120999999,7,1"} << QStringList{};
+        QTest::newRow("no LOG_NO")
+            << server << QList<QByteArray>{"TEL0312345678,,1"} << QStringList{};
+        QTest::newRow("a call from before the client started")
+            << server << QList<QByteArray>{"TEL0311110000,3,1"} << QStringList{};
+        QTest::newRow("the same call twice: announced once")
+            << server << QList<QByteArray>{"TEL0312345678,7,1", "TEL0312345678,7,1"}
+            << QStringList{"0312345678/7/1"};
+    }
+    void callMessageChecks()
+    {
+        QFETCH(QString, sender);
+        QFETCH(QList<QByteArray>, datagrams);
+        QFETCH(QStringList, announced);
+        TestEnv env;
+        env.loadAll();
+        CheckedClient client(5); // calls up to LOG_NO 5 were there before the start
+        client.add(3, QStringLiteral("0311110000"), 1);
+        client.add(7, QStringLiteral("0312345678"), 1);
+        client.add(8, QString(), 2);
+        QStringList got;
+        connect(&client.link, &LanLink::telReceived, this,
+                [&got](const QString& telNo, const QString& logNo, int port) {
+                    got << telNo + QLatin1Char('/') + logNo + QLatin1Char('/') +
+                               QString::number(port);
+                });
+        for (const QByteArray& d : datagrams)
+            client.link.receive(d, QHostAddress(sender));
+        QTRY_COMPARE(got, announced);
+        QTest::qWait(3 * 1000 / LanLink::kChecksPerSecond); // nothing further comes
+        QCOMPARE(got, announced);
+    }
+
+    // A forged LOG_NO leaves the watch's mark where the log has it: calls whose datagrams
+    // were lost afterwards are still listed.
+    void forgedCallLeavesTheWatchAlone()
+    {
+        TestEnv env;
+        env.loadAll();
+        CheckedClient client(5);
+        QSignalSpy missed(&client.link, &LanLink::callsMissed);
+        client.link.receive("TEL0312345678,2147483647,2222", kServer);
+        client.link.receive("TEL0312345678,2147483647,2222", QHostAddress("198.18.0.66"));
+        QTest::qWait(3 * 1000 / LanLink::kChecksPerSecond);
+        client.add(6, QStringLiteral("0311112222"), 1);
+        client.add(7, QStringLiteral("0333334444"), 1);
+        client.link.watchOnce();
+        QCOMPARE(missed.size(), 1);
+        QCOMPARE(missed.at(0).at(0).toInt(), 7);
+    }
+
+    // Ten seconds of 10,000 datagrams a second: a bounded number of look-ups and refreshes, and
+    // the real call that follows is announced at once.
+    void floodIsBounded_data()
+    {
+        QTest::addColumn<QString>("sender");
+        QTest::newRow("from the server's address") << kServer.toString();
+        QTest::newRow("from another host") << QStringLiteral("198.18.0.66");
+    }
+    void floodIsBounded()
+    {
+        QFETCH(QString, sender);
+        TestEnv env;
+        env.loadAll();
+        CheckedClient client;
+        QSignalSpy calls(&client.link, &LanLink::telReceived);
+        QSignalSpy refreshes(&client.link, &LanLink::refreshReceived);
+        const QHostAddress from(sender);
+        int logNo = 1000;
+        QElapsedTimer clock;
+        clock.start();
+        for (int second = 0; second < 10; ++second) {
+            for (int k = 0; k < 10000; ++k) {
+                if (k % 2)
+                    client.link.receive("OTH010000000", from);
+                else
+                    client.link.receive(
+                        QByteArray("TEL0312345678,") + QByteArray::number(++logNo) + ",1", from);
+            }
+            QCoreApplication::processEvents();
+        }
+        // However long the flood took here: the look-ups and refreshes its time allows.
+        const qint64 ms = clock.elapsed();
+        const qint64 lookupsAllowed = 2 + ms * LanLink::kChecksPerSecond / 1000;
+        const qint64 refreshesAllowed = 2 + ms / LanLink::kRefreshIntervalMs;
+        QVERIFY2(client.lookups <= lookupsAllowed,
+                 qPrintable(QStringLiteral("%1 look-ups in %2 ms").arg(client.lookups).arg(ms)));
+        QVERIFY2(refreshes.size() <= refreshesAllowed,
+                 qPrintable(QStringLiteral("%1 refreshes in %2 ms").arg(refreshes.size()).arg(ms)));
+        QCOMPARE(calls.size(), 0);
+
+        client.add(++logNo, QStringLiteral("0399990000"), 1);
+        client.link.receive(QByteArray("TEL0399990000,") + QByteArray::number(logNo) + ",1",
+                            kServer);
+        QTRY_COMPARE_WITH_TIMEOUT(calls.size(), 1, 2000);
+        QCOMPARE(calls.at(0).at(0).toString(), QStringLiteral("0399990000"));
     }
 
     // A client whose datagram was lost still lists the call; a call it was told of, or a look
@@ -228,7 +394,7 @@ private Q_SLOTS:
         TestEnv env;
         env.loadAll();
         LanLink client;
-        QVERIFY(client.InitNMUDP({LanLink::Role::Client, freeUdpPort(), freeUdpPort(), {}}));
+        QVERIFY(client.InitNMUDP({LanLink::Role::Client, freeUdpPort(), freeUdpPort(), {}, {}}));
         int newest = 10;
         bool idle = true;
         client.startCallWatch(
@@ -290,7 +456,7 @@ private Q_SLOTS:
         const int first = db.InsertLog(log);
         LanLink server;
         QVERIFY(server.InitNMUDP(
-            {LanLink::Role::Server, serverPort, freeUdpPort(), QStringLiteral("127.0.0.1")}));
+            {LanLink::Role::Server, serverPort, freeUdpPort(), QStringLiteral("127.0.0.1"), {}}));
         server.UpdateTelIvent(LanLink::telMessage(log.TEL_NO, first, 1));
         QTRY_COMPARE_WITH_TIMEOUT(handled.size(), 1, 10000);
         QCOMPARE(db.query(QStringLiteral("select * from LOG")).rowCount(), 1); // read, not written

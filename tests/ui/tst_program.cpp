@@ -11,12 +11,16 @@
 #include "fixtures/TestEnv.h"
 #include "platform/AppPaths.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QtTest>
 #include <csignal>
+#include <unistd.h>
 
 namespace {
 
@@ -251,6 +255,72 @@ private Q_SLOTS:
             err.contains(QStringLiteral("PROMPT error: 'fast' は有効な整数値ではありません。")),
             qPrintable(err));
         QVERIFY(!readLog().contains(QStringLiteral("TfrmMain.FormCreate")));
+    }
+
+    // A database server is never reached with a password of the program's own: the start ends
+    // and says which key to set.
+    void serverWithoutPasswordStops_data()
+    {
+        QTest::addColumn<QString>("dbPath");
+        QTest::newRow("host:path") << "198.18.0.254:/srv/RIBBODB.FDB";
+        QTest::newRow("host/port:path") << "localhost/3050:/srv/RIBBODB.FDB";
+        QTest::newRow("URL") << "inet://localhost:3050//srv/RIBBODB.FDB";
+    }
+    void serverWithoutPasswordStops()
+    {
+        QFETCH(QString, dbPath);
+        TestEnv env;
+        env.writeIni(QStringLiteral("[RIBBOTA_DB]\nDB_PATH=%1\nDB_PASSWORD=\n").arg(dbPath));
+        QProcess p;
+        start(p, {});
+        QVERIFY(p.waitForFinished(30000));
+        QCOMPARE(p.exitCode(), 1);
+        const QString err = QString::fromUtf8(p.readAllStandardError());
+        QVERIFY2(err.contains(QStringLiteral("[RIBBOTA_DB] に DB_PASSWORD を設定してください")) &&
+                     err.contains(dbPath),
+                 qPrintable(err));
+        QVERIFY(!readLog().contains(QStringLiteral("TfrmMain.FormCreate")));
+    }
+
+    // Another user who made the runtime folder first gets neither the lock nor a command: the
+    // program refuses the folder and says why.
+    void anotherUsersRuntimeFolderStops_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::newRow("start") << QStringList{};
+        QTest::newRow("dial command for a running program")
+            << QStringList{QStringLiteral("/s"), QStringLiteral("0312345678")};
+    }
+    void anotherUsersRuntimeFolderStops()
+    {
+        QFETCH(QStringList, args);
+        const QString runuser = QStringLiteral("/usr/sbin/runuser");
+        if (::geteuid() != 0 || !QFileInfo(runuser).isExecutable())
+            QSKIP("needs root and runuser to act as another user");
+        TestEnv env;
+        QTemporaryDir tmp(QDir::tempPath() + QStringLiteral("/ribbota-tmp-XXXXXX"));
+        QVERIFY(QFile::setPermissions(tmp.path(), QFileDevice::Permissions(0x7777)));
+        const QString folder =
+            tmp.path() + QStringLiteral("/ribbota3-") + QString::number(::getuid());
+        QProcess mk;
+        mk.start(runuser,
+                 {QStringLiteral("-u"), QStringLiteral("nobody"), QStringLiteral("--"),
+                  QStringLiteral("mkdir"), QStringLiteral("-m"), QStringLiteral("0777"), folder});
+        QVERIFY(mk.waitForFinished(10000));
+        if (mk.exitCode() != 0)
+            QSKIP("user nobody cannot write in the temporary folder");
+        QProcess p;
+        QProcessEnvironment e = environment();
+        e.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+        e.insert(QStringLiteral("TMPDIR"), tmp.path());
+        p.setProcessEnvironment(e);
+        p.start(program(), args);
+        QVERIFY(p.waitForFinished(30000));
+        QCOMPARE(p.exitCode(), 1);
+        const QString err = QString::fromUtf8(p.readAllStandardError());
+        QVERIFY2(err.contains(folder) && err.contains(QStringLiteral("uid 65534")),
+                 qPrintable(err));
+        QVERIFY(QDir(folder).isEmpty()); // no lock, no socket, no Firebird lock of ours
     }
 
     // With the login required, nothing opens a phone before someone has logged in.
