@@ -18,6 +18,7 @@
 #include "platform/OsInfo.h"
 #include "records/CustomerOptions.h"
 #include "ui/accept/AcceptDayTab.h"
+#include "ui/common/WindowPlacement.h"
 #include "ui/customers/CustPages.h"
 #include "ui/customers/TfraCust.h"
 #include "ui/devices/TfrmSetTelPort.h"
@@ -1037,8 +1038,8 @@ void TfrmMain::ReadRegistry()
         for (QScreen* sc : QGuiApplication::screens())
             monitors << sc->geometry();
         const QPoint p = RegistryStore::placeOnMonitor(QPoint(s.left, s.top), monitors);
-        move(p);
-        resize(std::max(s.width, m_minTrackWidth), std::max(s.height, kMinTrackHeight));
+        WindowPlacement::restore(this, QRect(p, QSize(std::max(s.width, m_minTrackWidth),
+                                                      std::max(s.height, kMinTrackHeight))));
     } else if (s.windowState == 2) {
         setWindowState(windowState() | Qt::WindowMaximized);
     } else {
@@ -1057,9 +1058,9 @@ void TfrmMain::WriteRegistry()
         s.windowState = 3;
     else
         s.windowState = 1;
-    const QRect g = normalGeometry().isValid() ? normalGeometry() : geometry();
-    s.left = frameGeometry().left();
-    s.top = frameGeometry().top();
+    const QRect g = WindowPlacement::kept(this);
+    s.left = g.left();
+    s.top = g.top();
     s.width = g.width();
     s.height = g.height();
     s.actWidth = m_acceptDay->gridWidth();
