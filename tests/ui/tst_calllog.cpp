@@ -131,8 +131,13 @@ private Q_SLOTS:
         TfrmMain w(*rig.center, {});
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
+        // The page below the called phone's panels stays where it is all along: a click
+        // meant for a field must not land in the one above it.
+        const auto pageAt = [&w] { return w.PageMain->mapTo(&w, QPoint()); };
+        const QPoint before = pageAt();
         rig.center->OnDemoActivate(1, QByteArray("0312345678\0", 11));
         QTRY_COMPARE(w.edtCall->text(), QStringLiteral("0312345678"));
+        QCOMPARE(pageAt(), before);
         QCOMPARE(w.pnlCallName->text(), QStringLiteral("発信者不明"));
         QVERIFY(w.pnlCalledName->isVisible());
         QCOMPARE(w.pnlCalledName->text(), QStringLiteral("デモショップ"));
@@ -140,6 +145,7 @@ private Q_SLOTS:
         QCOMPARE(w.DateTimePicker1->date(), QDate::currentDate());
         QVERIFY(w.blinking());
         QTRY_VERIFY_WITH_TIMEOUT(!w.blinking(), 8000);
+        QCOMPARE(pageAt(), before);
         QVERIFY(!w.pnlCalledName->isVisible());
         QCOMPARE(w.pnlCalledName->text(), QString());
         QVERIFY(w.pnlCallName->styleSheet().contains(QStringLiteral("#ffffe1")));

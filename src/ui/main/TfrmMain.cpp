@@ -238,7 +238,8 @@ void TfrmMain::buildLayout()
     line->addWidget(pnlCallName, 1);
     v->addLayout(line);
 
-    // Receiving phone panels (shown during an incoming call).
+    // Receiving phone panels (shown during an incoming call). Their row keeps its height while
+    // they are hidden or empty, so the page below never moves under the mouse.
     auto* called = new QHBoxLayout;
     pnlCalledTelNo = new QLabel(central);
     pnlCalledName = new QLabel(central);
@@ -246,6 +247,10 @@ void TfrmMain::buildLayout()
         p->setAutoFillBackground(true);
         p->setStyleSheet(QStringLiteral("background:#c0dcc0;"));
         p->setFrameShape(QFrame::Panel);
+        QSizePolicy keep = p->sizePolicy();
+        keep.setRetainSizeWhenHidden(true);
+        p->setSizePolicy(keep);
+        p->setFixedHeight(p->fontMetrics().lineSpacing() + 2 * p->frameWidth() + 2);
         p->hide();
         called->addWidget(p);
     }
