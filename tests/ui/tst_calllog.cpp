@@ -75,6 +75,7 @@ private Q_SLOTS:
         // Today has no calls: the header and one empty row.
         QCOMPARE(w.logModel()->rowCount(), 1);
         QVERIFY(!w.logModel()->isDataRow(0));
+        QVERIFY(!w.sgdLog->selectionModel()->hasSelection()); // the empty row is not selected
         w.sgdLog->setCurrentIndex(w.logModel()->index(0, 1));
         w.sgdLogClick();
         QCOMPARE(w.edtCall->text(), QString());
@@ -82,12 +83,17 @@ private Q_SLOTS:
         w.DateTimePicker1->setDate(day);
         QCOMPARE(column(w, CallLog::ColTelNo),
                  (QStringList{QStringLiteral("0322220000"), QStringLiteral("0311110000")}));
-        QCOMPARE(w.logModel()->cell(0, CallLog::ColDate), QStringLiteral("26/03/14 23:59:59"));
+        QCOMPARE(w.logModel()->cell(0, CallLog::ColDate), QStringLiteral("2026/03/14 23:59:59"));
+        // The date and time fit their column.
+        w.show();
+        QTRY_VERIFY(
+            w.sgdLog->columnWidth(CallLog::ColDate) >
+            w.sgdLog->fontMetrics().horizontalAdvance(w.logModel()->cell(0, CallLog::ColDate)));
         QCOMPARE(w.logModel()->cell(0, CallLog::ColType), QStringLiteral("発信"));
         QCOMPARE(w.logModel()->cell(0, CallLog::ColCaller), QString()); // no phone-book entry
         w.BtnNextDay->click();
         QCOMPARE(column(w, CallLog::ColTelNo), QStringList{QStringLiteral("0333330000")});
-        QCOMPARE(w.logModel()->cell(0, CallLog::ColDate), QStringLiteral("26/03/15 0:00:00"));
+        QCOMPARE(w.logModel()->cell(0, CallLog::ColDate), QStringLiteral("2026/03/15 00:00:00"));
         w.BitBtn1->click();
         QCOMPARE(w.logModel()->rowCount(), 2);
 

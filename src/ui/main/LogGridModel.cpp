@@ -113,5 +113,7 @@ QTableView* LogGridModel::makeView(QWidget* parent)
     view->setEditTriggers(QAbstractItemView::NoEditTriggers);
     view->verticalHeader()->hide();
     view->verticalHeader()->setDefaultSectionSize(21);
+    // The date and time are never cut off, whatever the font.
+    view->horizontalHeader()->setSectionResizeMode(CallLog::ColDate, QHeaderView::ResizeToContents);
     return view;
 }

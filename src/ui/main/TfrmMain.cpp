@@ -759,6 +759,11 @@ void TfrmMain::selectLogRow(int logNo)
     const int column = std::max(0, sgdLog->currentIndex().column());
     m_restoringRow = true;
     const auto restored = qScopeGuard([this] { m_restoringRow = false; });
+    if (!m_logModel->isDataRow(row)) {
+        // A day without calls: its empty row is not selected.
+        sgdLog->selectionModel()->clear();
+        return;
+    }
     sgdLog->selectionModel()->setCurrentIndex(m_logModel->index(row, column),
                                               QItemSelectionModel::ClearAndSelect |
                                                   QItemSelectionModel::Rows);
