@@ -226,7 +226,11 @@ void TfrmSearch::fill(const QString& sql, const TextSearch* recheck, const QStri
             items << new QStandardItem;
         model->appendRow(items);
     }
-    DBGrid1->setCurrentIndex(proxy->index(0, 0));
+    // The first match is chosen; the empty row of no match is not.
+    if (rows.isEmpty())
+        DBGrid1->selectionModel()->clear();
+    else
+        DBGrid1->setCurrentIndex(proxy->index(0, 0));
 }
 
 QStringList TfrmSearch::currentRow() const
