@@ -93,7 +93,7 @@ set(CPACK_DEBIAN_PACKAGE_SECTION comm)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # The libraries the programs link (libfbclient2, libespeak-ng1, Qt, ...) are found by
 # dpkg-shlibdeps; these are loaded at run time: the embedded Firebird engine, the Qt platform
-# plugins, the Japanese voice and font.
+# plugins, the Japanese voice and font, Qt's Japanese texts (file dialogs, text-field menus).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
     "firebird3.0-server-core, espeak-ng-data, qt6-qpa-plugins, qt6-translations-l10n, fonts-ipafont-gothic")

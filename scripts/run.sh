@@ -103,7 +103,8 @@ if [ "$demo" = 0 ]; then
 fi
 
 # ---- demonstration: its own data folder, a simulated phone on COM9, one incoming call from
-# the sample customer, whose name is shown and said and whose customer page opens.
+# the sample customer, whose name is shown and said (speech switched on in the demonstration's
+# own configuration when espeak-ng's voices are installed) and whose customer page opens.
 demo_dir="${XDG_DATA_HOME:-$HOME/.local/share}/ribbota3-demo"
 export RIBBOTA3_APPDATA="$demo_dir"
 mkdir -p "$demo_dir/kanterra/ribbota3"
@@ -114,6 +115,11 @@ fi
 # The ring opens the caller's customer page too.
 if ! grep -qi '^AUTO_CUST_INFO=' "$demo_ini" 2>/dev/null; then
   printf '[BASIC]\r\nAUTO_CUST_INFO=1\r\n' >>"$demo_ini"
+fi
+# The caller's name is said aloud when a speech engine (espeak-ng's voices) is installed.
+if ! grep -qi '^\[SPEAK\]' "$demo_ini" 2>/dev/null &&
+  compgen -G "/usr/lib/*/espeak-ng-data" >/dev/null; then
+  printf '[SPEAK]\r\nENABLED=1\r\n' >>"$demo_ini"
 fi
 own="09000000000"
 hive="$demo_dir/kanterra/registry.ini"
@@ -133,6 +139,11 @@ for _ in $(seq 100); do
   pause 0.1
 done
 echo "デモモード: 模擬電話機を COM9 に接続しました (データ: $demo_dir)"
+if [ "$headless" = 1 ]; then
+  echo "デモモードを終了するには、この端末で Ctrl+C を押してください。"
+else
+  echo "デモモードを終了するには、リボタ３ の「終了」ボタンを押すか、この端末で Ctrl+C を押してください。"
+fi
 
 if [ "$headless" = 1 ]; then
   # Nobody can answer a question on the virtual display: messages go to the terminal and

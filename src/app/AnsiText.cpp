@@ -3,7 +3,9 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 
+#include <algorithm>
 #include <optional>
+#include <utility>
 
 namespace AnsiText {
 
@@ -31,14 +33,59 @@ QStringDecoder& strictDecoder(bool fresh = false)
     return *t_decoder;
 }
 
+// The JIS form and the form the code page maps, sorted by the first.
+constexpr std::pair<char16_t, char16_t> kWindowsForms[] = {
+    {u'\u00A2', u'\uFFE0'}, // ¢ CENT SIGN
+    {u'\u00A3', u'\uFFE1'}, // £ POUND SIGN
+    {u'\u00A6', u'\uFFE4'}, // ¦ BROKEN BAR
+    {u'\u00AC', u'\uFFE2'}, // ¬ NOT SIGN
+    {u'\u2014', u'\u2015'}, // — EM DASH
+    {u'\u2016', u'\u2225'}, // ‖ DOUBLE VERTICAL LINE
+    {u'\u203E', u'\uFFE3'}, // ‾ OVERLINE
+    {u'\u2212', u'\uFF0D'}, // − MINUS SIGN
+    {u'\u301C', u'\uFF5E'}, // 〜 WAVE DASH
+};
+
+char16_t windowsForm(char16_t c)
+{
+    if (c < 0xA2)
+        return c;
+    for (const auto& [jis, ms] : kWindowsForms) {
+        if (jis == c)
+            return ms;
+    }
+    return c;
+}
+
 } // namespace
+
+bool hasWindowsForm(QChar c)
+{
+    return windowsForm(c.unicode()) != c.unicode();
+}
+
+void toWindowsForms(QString& text)
+{
+    const auto begin = text.cbegin();
+    const auto first = std::find_if(begin, text.cend(), hasWindowsForm);
+    if (first == text.cend())
+        return;
+    for (qsizetype i = first - begin; i < text.size(); ++i) {
+        const char16_t c = text.at(i).unicode();
+        const char16_t ms = windowsForm(c);
+        if (ms != c)
+            text[i] = QChar(ms);
+    }
+}
 
 QByteArray encode(const QString& text)
 {
     QStringEncoder enc(kCodePage);
     if (!enc.isValid())
         return text.toLocal8Bit();
-    QByteArray out = enc.encode(text);
+    QString forms = text;
+    toWindowsForms(forms);
+    QByteArray out = enc.encode(forms);
     return out;
 }
 
@@ -58,20 +105,24 @@ qsizetype byteLength(const QString& text)
 
 bool encodeStrict(const QString& text, QByteArray& out, QString* firstBad)
 {
+    QString forms = text;
+    toWindowsForms(forms);
     QStringEncoder& enc = strictEncoder();
-    out = enc.encode(text);
+    out = enc.encode(forms);
     if (!enc.hasError())
         return true;
     // A converter that met an error is not to be trusted with the next text.
     strictEncoder(true);
     if (firstBad) {
-        // Find the character: the first code point that does not come back as itself.
+        // Find the character: the first code point the converter refuses.
         firstBad->clear();
-        for (qsizetype i = 0; i < text.size();) {
-            const qsizetype n = text.at(i).isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
-            const QString one = text.mid(i, n);
-            if (decode(encode(one)) != one) {
-                *firstBad = one;
+        for (qsizetype i = 0; i < forms.size();) {
+            const qsizetype n = forms.at(i).isHighSurrogate() && i + 1 < forms.size() ? 2 : 1;
+            QStringEncoder& one = strictEncoder();
+            const QByteArray bytes = one.encode(QStringView(forms).sliced(i, n));
+            if (one.hasError()) {
+                strictEncoder(true);
+                *firstBad = text.mid(i, n);
                 break;
             }
             i += n;

@@ -9,6 +9,15 @@
 // line break count 2), and for data that older workstations wrote in it.
 namespace AnsiText {
 
+// Characters that Unicode has twice, as a JIS form and as a Microsoft form (〜 and ～, − and －,
+// ‖ and ∥, ¢ £ ¬ ¦ ￣ — and their full-width forms): the code page holds only the Microsoft
+// form, and Windows writes the JIS form with the same bytes. Every encoder here does so too,
+// so text from Linux input methods and web pages keeps its Shift-JIS form.
+// True when the character is a JIS form that stands for a CP932 character.
+bool hasWindowsForm(QChar c);
+// Replaces the JIS forms by the Microsoft forms, one UTF-16 unit for one (offsets stay).
+void toWindowsForms(QString& text);
+
 QByteArray encode(const QString& text);
 QString decode(const QByteArray& bytes);
 qsizetype byteLength(const QString& text);

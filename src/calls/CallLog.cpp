@@ -4,6 +4,8 @@
 #include "data/FbTransaction.h"
 #include "data/TdmCmn.h"
 
+#include <algorithm>
+
 namespace CallLog {
 
 QString makeLogGridSql(const QDate& day, int kind)
@@ -129,16 +131,15 @@ void appendCallTime(QString& out, const QDate& date, const QTime& time)
 {
     if (!date.isValid())
         return;
-    appendTwoDigits(out, ((date.year() % 100) + 100) % 100);
+    const int year = std::clamp(date.year(), 0, 9999);
+    appendTwoDigits(out, year / 100);
+    appendTwoDigits(out, year % 100);
     out.append(QLatin1Char('/'));
     appendTwoDigits(out, date.month());
     out.append(QLatin1Char('/'));
     appendTwoDigits(out, date.day());
     out.append(QLatin1Char(' '));
-    const int h = time.isValid() ? time.hour() : 0;
-    if (h >= 10)
-        out.append(QLatin1Char(static_cast<char>('0' + h / 10)));
-    out.append(QLatin1Char(static_cast<char>('0' + h % 10)));
+    appendTwoDigits(out, time.isValid() ? time.hour() : 0);
     out.append(QLatin1Char(':'));
     appendTwoDigits(out, time.isValid() ? time.minute() : 0);
     out.append(QLatin1Char(':'));

@@ -76,7 +76,7 @@ Grid loadDay(TdmCmn& db, const QDate& day, int kind, bool withReception);
 // CUST_TEL_NON, CALLER, READ_NAME and ACT_NO), read the same way.
 Grid loadGrid(TdmCmn& db, const QString& sql, bool withReception);
 
-// "YY/MM/DD H:mm:ss": the short date and the long time the grid shows.
+// "yyyy/MM/dd HH:mm:ss": the date and time the grids show, as every window and export does.
 QString formatCallTime(const QDateTime& t);
 // The same text appended to out.
 void appendCallTime(QString& out, const QDate& date, const QTime& time);

@@ -108,9 +108,10 @@ bool DataExport::isSpreadsheet(const QString& path)
 QString DataExport::outputPath(const QString& path)
 {
     const QFileInfo fi(path);
+    const QString absolute = QDir::cleanPath(fi.absoluteFilePath());
     if (fi.suffix().compare(QLatin1String("xls"), Qt::CaseInsensitive) != 0)
-        return path;
-    return path.left(path.size() - fi.suffix().size()) + QStringLiteral("xlsx");
+        return absolute;
+    return absolute.left(absolute.size() - fi.suffix().size()) + QStringLiteral("xlsx");
 }
 
 QString DataExport::periodCondition(const QString& field, const QDate& from, const QDate& to)
@@ -210,12 +211,29 @@ QString DataExport::headerLine(ExportKind kind, const QStringList& optionTitles)
     return {};
 }
 
-QString DataExport::utf8Question(qint64 values)
+QString DataExport::unrepresentablePlaces(const QList<UnrepresentableValue>& first, qint64 values)
 {
-    return QStringLiteral("Shift-JISで表せない文字を含む値が%1件あります。\r\n"
-                          "UTF-8（BOM付き）で出力してよろしいですか？\r\n"
-                          "（キャンセルすると出力を中止します。）")
-        .arg(values);
+    QStringList places;
+    for (const UnrepresentableValue& v : first) {
+        const QString where =
+            v.row == 0 ? QStringLiteral("見出し行") : QStringLiteral("データの%1行目").arg(v.row);
+        places << QStringLiteral("%1「%2」の「%3」").arg(where, v.field, v.character);
+    }
+    QString out = places.join(QStringLiteral("、"));
+    if (values > first.size() && !first.isEmpty())
+        out += QStringLiteral(" ほか");
+    return out;
+}
+
+QString DataExport::utf8Question(qint64 values, const QList<UnrepresentableValue>& first)
+{
+    QString places = unrepresentablePlaces(first, values);
+    if (!places.isEmpty())
+        places = QStringLiteral("（") + places + QStringLiteral("）\r\n");
+    return QStringLiteral("Shift-JISで表せない文字を含む値が%1件あります。\r\n").arg(values) +
+           places +
+           QStringLiteral("UTF-8（BOM付き）で出力してよろしいですか？\r\n"
+                          "（キャンセルすると出力を中止します。）");
 }
 
 QString DataExport::rowLimitWarning(int sheetRows)
@@ -346,6 +364,7 @@ ExportOutcome DataExport::run(const ExportChoice& choice, const ExportHooks& hoo
     }
     const bool sheet = isSpreadsheet(choice.path);
     out.file = outputPath(choice.path);
+    out.utf8 = choice.utf8;
     const bool existed = QFileInfo::exists(out.file);
     if (asksFirst && existed && hooks.replaceExisting && !hooks.replaceExisting()) {
         out.status = Status::Cancelled;
@@ -389,7 +408,9 @@ ExportOutcome DataExport::run(const ExportChoice& choice, const ExportHooks& hoo
             }
             if (!out.utf8 && sink.unrepresentable() > 0) {
                 out.unrepresentable = sink.unrepresentable();
-                if (hooks.useUtf8 && !hooks.useUtf8(out.unrepresentable)) {
+                out.firstUnrepresentable = sink.firstUnrepresentable();
+                if (hooks.useUtf8 &&
+                    !hooks.useUtf8(out.unrepresentable, out.firstUnrepresentable)) {
                     out.status = Status::Cancelled;
                     return out;
                 }
@@ -421,9 +442,7 @@ ExportOutcome DataExport::run(const ExportChoice& choice, const ExportHooks& hoo
     }
     tmp.setAutoRemove(false);
     out.status = Status::Written;
-    out.message = kDone;
-    if (sheet || out.utf8)
-        out.message += kCrLf + out.file;
+    out.message = kDone + kCrLf + out.file;
     if (out.utf8)
         out.message += QStringLiteral("（UTF-8）");
     return out;

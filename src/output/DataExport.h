@@ -6,6 +6,8 @@
 #include <QStringList>
 #include <functional>
 
+#include "output/ExportWriters.h"
+
 class RowSink;
 class TdmCmn;
 
@@ -30,16 +32,17 @@ struct ExportChoice
     QString path;   // as typed or chosen
     QDate from, to; // the period of the calls and the reception records
     bool delCrlf = true;
-    QDateTime now; // the creation time in a workbook's title (null: the current time)
+    bool utf8 = false; // a text file in UTF-8 from the start, without asking
+    QDateTime now;     // the creation time in a workbook's title (null: the current time)
 };
 
 struct ExportHooks
 {
     // The customer list and the phone book ask before they replace an existing file.
     std::function<bool()> replaceExisting;
-    // Some values have no CP932 form: true writes the text in UTF-8 with a byte-order mark,
-    // false ends the run.
-    std::function<bool(qint64 values)> useUtf8;
+    // Some values have no CP932 form (first: the first of them): true writes the text in
+    // UTF-8 with a byte-order mark, false ends the run.
+    std::function<bool(qint64 values, const QList<UnrepresentableValue>& first)> useUtf8;
     // Rows written so far of about total; false cancels the run.
     std::function<bool(qint64 done, qint64 total)> progress;
 };
@@ -56,9 +59,10 @@ struct ExportOutcome
     Status status = Status::Written;
     QString message;          // the text to show (completion, warning or error)
     bool pathProblem = false; // the focus belongs in the path field
-    QString file;             // the file written
+    QString file;             // the file written, as an absolute path
     qint64 rows = 0;
     qint64 unrepresentable = 0; // values without a CP932 form
+    QList<UnrepresentableValue> firstUnrepresentable;
     bool utf8 = false;
 };
 
@@ -78,7 +82,8 @@ public:
     static QString checkPath(const QString& path);
     // A name ending in ".xls" or ".xlsx" (any case) goes to a workbook.
     static bool isSpreadsheet(const QString& path);
-    // The file a run writes: the path, or for a workbook the path with the extension ".xlsx".
+    // The file a run writes, as an absolute path: the path, or for a workbook the path with the
+    // extension ".xlsx".
     static QString outputPath(const QString& path);
     // The period condition of the call history ("g.DT_FROM") or the reception records
     // ("a.ACT_DT"): from the from day's midnight to before the midnight after the to day.
@@ -93,8 +98,10 @@ public:
     // The header line of the text file (customers: with the option items' titles).
     static QString headerLine(ExportKind kind, const QStringList& optionTitles = {});
 
+    // Where the first values without a CP932 form are: "データの2行目「名前」の「𠮷」、…"
+    static QString unrepresentablePlaces(const QList<UnrepresentableValue>& first, qint64 values);
     // The question before a text file is written in UTF-8.
-    static QString utf8Question(qint64 values);
+    static QString utf8Question(qint64 values, const QList<UnrepresentableValue>& first);
     static QString rowLimitWarning(int sheetRows);
 
     static inline const QString kDone = QStringLiteral("ファイル出力完了しました。");

@@ -1,5 +1,6 @@
 #include "output/ExportWriters.h"
 
+#include "app/AnsiText.h"
 #include "data/FbStatement.h"
 
 #include <xlsxwriter.h>
@@ -38,7 +39,8 @@ void appendTimestamp(QString& out, const QDate& date, const QTime& time)
 // ---- Text ----
 
 TextSink::TextSink(QFile& file, bool utf8, const QString& header, int memoColumn, bool delCrlf)
-    : m_file(file), m_utf8(utf8), m_memo(memoColumn), m_delCrlf(delCrlf)
+    : m_file(file), m_utf8(utf8), m_memo(memoColumn), m_delCrlf(delCrlf),
+      m_titles(header.split(QLatin1Char(',')))
 {
     resetEncoder();
     m_buffer.reserve(kChunk + 4096);
@@ -93,11 +95,14 @@ void TextSink::row(const FbRowView& row, int columns)
         m_fields.append({start, m_line.size() - start});
     }
     m_line.append(QLatin1String("\r\n"));
+    ++m_row;
     writeLine();
 }
 
 void TextSink::writeLine()
 {
+    if (!m_utf8)
+        AnsiText::toWindowsForms(m_line);
     if (!m_utf8 && m_unrepresentable > 0) {
         countUnrepresentable(); // this run's file will not be kept
         return;
@@ -118,13 +123,23 @@ void TextSink::writeLine()
 
 void TextSink::countUnrepresentable()
 {
-    for (const auto& [start, length] : m_fields) {
+    for (qsizetype f = 0; f < m_fields.size(); ++f) {
+        const auto [start, length] = m_fields.at(f);
+        const QStringView field = QStringView(m_line).sliced(start, length);
         // encode() converts only when its result is taken.
-        const QByteArray bytes = m_encoder->encode(QStringView(m_line).sliced(start, length));
-        if (m_encoder->hasError()) {
-            ++m_unrepresentable;
-            resetEncoder();
+        const QByteArray bytes = m_encoder->encode(field);
+        if (!m_encoder->hasError())
+            continue;
+        resetEncoder();
+        if (m_first.size() < kNamed) {
+            UnrepresentableValue v;
+            v.row = m_row;
+            v.field = f < m_titles.size() ? m_titles.at(f) : QString::number(f + 1);
+            QByteArray unused;
+            AnsiText::encodeStrict(field.toString(), unused, &v.character);
+            m_first.append(v);
         }
+        ++m_unrepresentable;
     }
 }
 

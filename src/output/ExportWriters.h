@@ -24,18 +24,34 @@ public:
     virtual bool finish(QString* error) = 0;
 };
 
+// A value of an export that has no CP932 form: its row (1 = the first row below the header),
+// its field's title and its first character without a CP932 form.
+struct UnrepresentableValue
+{
+    qint64 row = 0;
+    QString field;
+    QString character;
+    bool operator==(const UnrepresentableValue&) const = default;
+};
+
 // Comma-separated text: the header line as it stands, then every field in double quotes
-// (a double quote inside doubled), lines ended by CR LF. In CP932 the values that have no
-// CP932 form are counted, and nothing more is written once one is met (the run is then
-// repeated in UTF-8 or given up); in UTF-8 the file begins with a byte-order mark.
+// (a double quote inside doubled), lines ended by CR LF. In CP932 the JIS forms of characters
+// the code page has in their Microsoft form are written with the code page's bytes; the values
+// that still have no CP932 form are counted, the first of them kept, and nothing more is
+// written once one is met (the run is then repeated in UTF-8 or given up); in UTF-8 the file
+// begins with a byte-order mark.
 class TextSink : public RowSink
 {
 public:
+    // How many of the values without a CP932 form are kept with their place.
+    static constexpr int kNamed = 3;
+
     // memoColumn: the field whose line breaks are removed when delCrlf is on (-1: none).
     TextSink(QFile& file, bool utf8, const QString& header, int memoColumn, bool delCrlf);
     void row(const FbRowView& row, int columns) override;
     bool finish(QString* error) override;
     qint64 unrepresentable() const { return m_unrepresentable; }
+    const QList<UnrepresentableValue>& firstUnrepresentable() const { return m_first; }
 
     // One field as written: quoted, quotes doubled, line breaks removed when asked.
     static void appendField(QString& line, QStringView value, bool dropLineBreaks);
@@ -55,7 +71,10 @@ private:
     QString m_value;
     QList<QPair<qsizetype, qsizetype>> m_fields; // start and length of each field of the line
     QByteArray m_buffer;
+    QStringList m_titles; // of the header's fields
+    qint64 m_row = 0;     // of the line being written (0: the header)
     qint64 m_unrepresentable = 0;
+    QList<UnrepresentableValue> m_first;
     bool m_writeFailed = false;
 };
 

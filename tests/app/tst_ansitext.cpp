@@ -37,6 +37,43 @@ private Q_SLOTS:
         }
     }
 
+    // The JIS forms Linux input methods give take the bytes of their CP932 (Microsoft) form, as
+    // Windows writes them; the character named as bad is the one that has no form at all.
+    void windowsForms_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("bad");
+        QTest::newRow("wave dash") << QStringLiteral("〜") << QByteArray("\x81\x60") << QString();
+        QTest::newRow("minus, double line")
+            << QStringLiteral("−‖") << QByteArray("\x81\x7C\x81\x61") << QString();
+        QTest::newRow("cent, pound, not, em dash")
+            << QStringLiteral("¢£¬—") << QByteArray("\x81\x91\x81\x92\x81\xCA\x81\x5C")
+            << QString();
+        QTest::newRow("broken bar, overline")
+            << QStringLiteral("¦‾") << QByteArray("\xFA\x55\x81\x50") << QString();
+        QTest::newRow("Microsoft forms unchanged")
+            << QStringLiteral("～－∥￠￡￢―")
+            << QByteArray("\x81\x60\x81\x7C\x81\x61\x81\x91\x81\x92\x81\xCA\x81\x5C") << QString();
+        QTest::newRow("bad after a JIS form")
+            << QStringLiteral("〜𠮷") << QByteArray() << QStringLiteral("𠮷");
+    }
+    void windowsForms()
+    {
+        QFETCH(QString, text);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, bad);
+        QByteArray out;
+        QString firstBad;
+        QCOMPARE(AnsiText::encodeStrict(text, out, &firstBad), bad.isEmpty());
+        QCOMPARE(firstBad, bad);
+        if (bad.isEmpty()) {
+            QCOMPARE(out, bytes);
+            QCOMPARE(AnsiText::encode(text), bytes);
+            QCOMPARE(AnsiText::byteLength(text), bytes.size());
+        }
+    }
+
     // Undecodable bytes give U+FFFD each time, not only the first time.
     void decodeStrictSequence()
     {

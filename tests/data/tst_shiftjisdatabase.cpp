@@ -63,6 +63,8 @@ private slots:
     void textsRoundTripAsShiftJis_data();
     void textsRoundTripAsShiftJis();
     void newCallReadByIsql();
+    void jisFormsStoredAsWindowsDoes_data();
+    void jisFormsStoredAsWindowsDoes();
     void textWithoutShiftJisFormIsRefused();
     void memoWidthInBytes_data();
     void memoWidthInBytes();
@@ -220,6 +222,34 @@ void TestShiftJisDatabase::newCallReadByIsql()
     QVERIFY(out.contains(AnsiText::encode(kAwkward)));
     QVERIFY(out.contains(AnsiText::encode(QStringLiteral("折り返し ") + kAwkward)));
     QVERIFY(!out.contains(kAwkward.toUtf8()));
+}
+
+void TestShiftJisDatabase::jisFormsStoredAsWindowsDoes_data()
+{
+    QTest::addColumn<bool>("asParameter");
+    QTest::newRow("statement text") << false;
+    QTest::newRow("parameter") << true;
+}
+
+// 〜 − ‖ ¢ £ ¬ — from a Linux input method are stored with the bytes Windows stores for them
+// (the older edition's workstations show them), and read back in that form.
+void TestShiftJisDatabase::jisFormsStoredAsWindowsDoes()
+{
+    QFETCH(bool, asParameter);
+    const QString typed = QStringLiteral("10〜12時−‖¢£¬—");
+    const QString stored = QStringLiteral("10～12時－∥￠￡￢―");
+    if (asParameter)
+        m_dm->execute(QStringLiteral("insert into TELS (TEL_NO, CALLER) values (?, ?)"),
+                      {QStringLiteral("0500000001"), typed});
+    else
+        m_dm->InsertTels({QStringLiteral("0500000001"), QString(), typed, QString()});
+    TTels tels;
+    QVERIFY(m_dm->GetTels(QStringLiteral("0500000001"), tels));
+    QCOMPARE(tels.CALLER, stored);
+    QCOMPARE(storedBytes(*m_dm, QStringLiteral("select CAST(CALLER AS VARCHAR(100) CHARACTER SET "
+                                               "OCTETS) from TELS where TEL_NO = '0500000001'")),
+             QByteArray("10\x81\x60"
+                        "12\x8E\x9E\x81\x7C\x81\x61\x81\x91\x81\x92\x81\xCA\x81\x5C"));
 }
 
 void TestShiftJisDatabase::textWithoutShiftJisFormIsRefused()

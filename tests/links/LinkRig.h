@@ -17,7 +17,7 @@ namespace LinkRig {
 inline QProcess* gXvfb = nullptr;
 inline QString gDisplay;
 
-inline bool startXvfb()
+inline bool startXvfb(const QString& screen = QStringLiteral("800x600x24"))
 {
     if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
         return false;
@@ -25,8 +25,7 @@ inline bool startXvfb()
     gXvfb->setProcessChannelMode(QProcess::SeparateChannels);
     gXvfb->start(QStringLiteral("Xvfb"),
                  {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
-                  QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
-                  QStringLiteral("800x600x24")});
+                  QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"), screen});
     if (!gXvfb->waitForStarted(10000))
         return false;
     QByteArray out;
@@ -111,17 +110,19 @@ private:
     QProcess m_proc;
 };
 
-// Runs the test object on a QGuiApplication connected to a private Xvfb (the platform "xcb"),
-// then ends the server. Without Xvfb the tests skip (gDisplay stays empty).
-template <typename Test> int runOnPrivateDisplay(int argc, char** argv)
+// Runs the test object on an application object (a QGuiApplication unless told) connected to
+// a private Xvfb (the platform "xcb"), then ends the server. Without Xvfb the tests skip
+// (gDisplay stays empty).
+template <typename Test, typename App = QGuiApplication>
+int runOnPrivateDisplay(int argc, char** argv, const QString& screen = QStringLiteral("800x600x24"))
 {
-    if (startXvfb()) {
+    if (startXvfb(screen)) {
         qputenv("DISPLAY", gDisplay.toLatin1());
         qputenv("QT_QPA_PLATFORM", "xcb");
     }
     int rc = 0;
     {
-        QGuiApplication app(argc, argv);
+        App app(argc, argv);
         Test test;
         rc = QTest::qExec(&test, argc, argv);
     }

@@ -229,7 +229,7 @@ private Q_SLOTS:
         QFile::remove(path);
         const ExportOutcome o = exportTo(choice(kind, path, from, to, delCrlf));
         QCOMPARE(o.status, ExportOutcome::Status::Written);
-        QCOMPARE(o.message, DataExport::kDone);
+        QCOMPARE(o.message, DataExport::kDone + QStringLiteral("\r\n") + path);
         QCOMPARE(o.file, path);
         const QByteArray bytes = readFile(path);
         QCOMPARE(AnsiText::decodeStrict(bytes), expected);
@@ -307,7 +307,8 @@ private Q_SLOTS:
         QCOMPARE(o.rows, numbers.size());
     }
 
-    // Values without a CP932 form: counted, then UTF-8 with a byte-order mark or nothing.
+    // Values without a CP932 form: counted, the first ones named with their row and field, then
+    // UTF-8 with a byte-order mark or nothing.
     void utf8Fallback_data()
     {
         QTest::addColumn<bool>("accept");
@@ -324,19 +325,36 @@ private Q_SLOTS:
                               QStringLiteral("よしのや😀")});
         db().execute(insert, {QStringLiteral("0600000002"), QVariant(), QStringLiteral("🍣"),
                               QStringLiteral("すし")});
+        db().execute(insert, {QStringLiteral("0600000003"), QVariant(), QStringLiteral("😀"),
+                              QStringLiteral("えがお")});
         const QString path = m_dir + QStringLiteral("/fallback.csv");
         writeFile(path, "old");
         QList<qint64> asked;
+        QList<UnrepresentableValue> named;
         ExportHooks hooks;
         hooks.replaceExisting = [] { return true; };
-        hooks.useUtf8 = [&](qint64 n) {
+        hooks.useUtf8 = [&](qint64 n, const QList<UnrepresentableValue>& first) {
             asked << n;
+            named = first;
             return accept;
         };
         const ExportOutcome o = exportTo(choice(ExportKind::PhoneBook, path), hooks);
         db().execute(QStringLiteral("delete from TELS where TEL_NO starting with '06'"));
-        QCOMPARE(asked, QList<qint64>{3});
-        QCOMPARE(o.unrepresentable, 3);
+        QCOMPARE(asked, QList<qint64>{4});
+        QCOMPARE(o.unrepresentable, 4);
+        // The phone book is ordered by number: the sample's 03 and 045 numbers come first.
+        const QList<UnrepresentableValue> first = {
+            {3, QStringLiteral("名前"), QStringLiteral("𠮷")},
+            {3, QStringLiteral("音声読上名"), QStringLiteral("😀")},
+            {4, QStringLiteral("名前"), QStringLiteral("🍣")}};
+        QCOMPARE(named, first);
+        QCOMPARE(o.firstUnrepresentable, first);
+        QCOMPARE(DataExport::utf8Question(4, first),
+                 QStringLiteral("Shift-JISで表せない文字を含む値が4件あります。\r\n"
+                                "（データの3行目「名前」の「𠮷」、データの3行目「音声読上名」の"
+                                "「😀」、データの4行目「名前」の「🍣」 ほか）\r\n"
+                                "UTF-8（BOM付き）で出力してよろしいですか？\r\n"
+                                "（キャンセルすると出力を中止します。）"));
         if (!accept) {
             QCOMPARE(o.status, ExportOutcome::Status::Cancelled);
             QCOMPARE(readFile(path), QByteArray("old"));
@@ -350,6 +368,89 @@ private Q_SLOTS:
         QVERIFY(text.startsWith(QStringLiteral("電話番号,代表電話番号,名前,音声読上名\r\n")));
         QVERIFY(text.contains(QStringLiteral("\"0600000001\",\"\",\"𠮷野家\",\"よしのや😀\"\r\n")));
         QVERIFY(text.contains(QStringLiteral("\",\"%1\",\"たかさき\"\r\n").arg(kRoundTrip)));
+    }
+
+    // A path typed relative to the working folder is written there and named in full.
+    void relativePath_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("written");
+        QTest::newRow("text") << "list.csv"
+                              << "list.csv";
+        QTest::newRow("workbook") << "sub/../list.xls"
+                                  << "list.xlsx";
+    }
+
+    void relativePath()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, written);
+        const QString before = QDir::currentPath();
+        QDir::setCurrent(m_dir);
+        QDir(m_dir).mkpath(QStringLiteral("sub"));
+        const ExportOutcome o = exportTo(choice(ExportKind::PhoneBook, typed));
+        QDir::setCurrent(before);
+        QCOMPARE(o.status, ExportOutcome::Status::Written);
+        const QString full = QDir(m_dir).absoluteFilePath(written);
+        QCOMPARE(QFileInfo(o.file).canonicalFilePath(), QFileInfo(full).canonicalFilePath());
+        QVERIFY2(QFileInfo(o.file).isAbsolute() && !o.file.contains(QStringLiteral("..")),
+                 qPrintable(o.file));
+        QCOMPARE(o.message, DataExport::kDone + QStringLiteral("\r\n") + o.file);
+    }
+
+    // The JIS forms of characters CP932 has in their Microsoft form (what Linux input methods
+    // and web pages give) are written with CP932's bytes, as Windows does: the file stays
+    // Shift-JIS and nobody is asked. A UTF-8 file keeps them as they are.
+    void windowsForms_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("wave dash") << QStringLiteral("10〜12時")
+                                   << QByteArray("10\x81\x60"
+                                                 "12\x8E\x9E");
+        QTest::newRow("minus sign") << QStringLiteral("−5")
+                                    << QByteArray("\x81\x7C"
+                                                  "5");
+        QTest::newRow("double vertical line") << QStringLiteral("‖") << QByteArray("\x81\x61");
+        QTest::newRow("cent, pound, not")
+            << QStringLiteral("¢£¬") << QByteArray("\x81\x91\x81\x92\x81\xCA");
+        QTest::newRow("em dash") << QStringLiteral("A—B")
+                                 << QByteArray("A\x81\x5C"
+                                               "B");
+        QTest::newRow("broken bar, overline")
+            << QStringLiteral("¦‾") << QByteArray("\xFA\x55\x81\x50");
+    }
+
+    void windowsForms()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        db().execute(QStringLiteral("insert into TELS (TEL_NO, CALLER) values ('0700000001', ?)"),
+                     {name});
+        const QString path = m_dir + QStringLiteral("/forms.csv");
+        QFile::remove(path);
+        int asked = 0;
+        ExportHooks hooks;
+        hooks.useUtf8 = [&](qint64, const QList<UnrepresentableValue>&) {
+            ++asked;
+            return true;
+        };
+        ExportOutcome o = exportTo(choice(ExportKind::PhoneBook, path), hooks);
+        QCOMPARE(o.status, ExportOutcome::Status::Written);
+        QCOMPARE(asked, 0);
+        QVERIFY(!o.utf8);
+        QVERIFY2(readFile(path).contains("\"0700000001\",\"\",\"" + bytes + "\""),
+                 readFile(path).toHex(' ').constData());
+
+        ExportChoice utf8 = choice(ExportKind::PhoneBook, path);
+        utf8.utf8 = true;
+        o = exportTo(utf8, hooks);
+        db().execute(QStringLiteral("delete from TELS where TEL_NO = '0700000001'"));
+        QCOMPARE(o.status, ExportOutcome::Status::Written);
+        QVERIFY(o.utf8);
+        QCOMPARE(asked, 0);
+        QVERIFY(
+            QString::fromUtf8(readFile(path)).contains(QLatin1Char('"') + name + QLatin1Char('"')));
     }
 
     // The path checks, in their order, before anything is read or written.

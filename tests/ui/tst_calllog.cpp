@@ -75,6 +75,7 @@ private Q_SLOTS:
         // Today has no calls: the header and one empty row.
         QCOMPARE(w.logModel()->rowCount(), 1);
         QVERIFY(!w.logModel()->isDataRow(0));
+        QVERIFY(!w.sgdLog->selectionModel()->hasSelection()); // the empty row is not selected
         w.sgdLog->setCurrentIndex(w.logModel()->index(0, 1));
         w.sgdLogClick();
         QCOMPARE(w.edtCall->text(), QString());
@@ -82,12 +83,17 @@ private Q_SLOTS:
         w.DateTimePicker1->setDate(day);
         QCOMPARE(column(w, CallLog::ColTelNo),
                  (QStringList{QStringLiteral("0322220000"), QStringLiteral("0311110000")}));
-        QCOMPARE(w.logModel()->cell(0, CallLog::ColDate), QStringLiteral("26/03/14 23:59:59"));
+        QCOMPARE(w.logModel()->cell(0, CallLog::ColDate), QStringLiteral("2026/03/14 23:59:59"));
+        // The date and time fit their column.
+        w.show();
+        QTRY_VERIFY(
+            w.sgdLog->columnWidth(CallLog::ColDate) >
+            w.sgdLog->fontMetrics().horizontalAdvance(w.logModel()->cell(0, CallLog::ColDate)));
         QCOMPARE(w.logModel()->cell(0, CallLog::ColType), QStringLiteral("発信"));
         QCOMPARE(w.logModel()->cell(0, CallLog::ColCaller), QString()); // no phone-book entry
         w.BtnNextDay->click();
         QCOMPARE(column(w, CallLog::ColTelNo), QStringList{QStringLiteral("0333330000")});
-        QCOMPARE(w.logModel()->cell(0, CallLog::ColDate), QStringLiteral("26/03/15 0:00:00"));
+        QCOMPARE(w.logModel()->cell(0, CallLog::ColDate), QStringLiteral("2026/03/15 00:00:00"));
         w.BitBtn1->click();
         QCOMPARE(w.logModel()->rowCount(), 2);
 
@@ -131,8 +137,13 @@ private Q_SLOTS:
         TfrmMain w(*rig.center, {});
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
+        // The page below the called phone's panels stays where it is all along: a click
+        // meant for a field must not land in the one above it.
+        const auto pageAt = [&w] { return w.PageMain->mapTo(&w, QPoint()); };
+        const QPoint before = pageAt();
         rig.center->OnDemoActivate(1, QByteArray("0312345678\0", 11));
         QTRY_COMPARE(w.edtCall->text(), QStringLiteral("0312345678"));
+        QCOMPARE(pageAt(), before);
         QCOMPARE(w.pnlCallName->text(), QStringLiteral("発信者不明"));
         QVERIFY(w.pnlCalledName->isVisible());
         QCOMPARE(w.pnlCalledName->text(), QStringLiteral("デモショップ"));
@@ -140,6 +151,7 @@ private Q_SLOTS:
         QCOMPARE(w.DateTimePicker1->date(), QDate::currentDate());
         QVERIFY(w.blinking());
         QTRY_VERIFY_WITH_TIMEOUT(!w.blinking(), 8000);
+        QCOMPARE(pageAt(), before);
         QVERIFY(!w.pnlCalledName->isVisible());
         QCOMPARE(w.pnlCalledName->text(), QString());
         QVERIFY(w.pnlCallName->styleSheet().contains(QStringLiteral("#ffffe1")));

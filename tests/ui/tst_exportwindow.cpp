@@ -169,7 +169,8 @@ private Q_SLOTS:
                 QTest::mouseClick(option, Qt::LeftButton);
             shoot(&w, QStringLiteral("export-") + name.section(QLatin1Char('.'), 0, 0));
             QTest::mouseClick(w.btnOk, Qt::LeftButton);
-            QCOMPARE(rig.main.prompter.texts(), QStringList{DataExport::kDone});
+            QCOMPARE(rig.main.prompter.texts(),
+                     QStringList{DataExport::kDone + QStringLiteral("\r\n") + mine});
             QVERIFY(w.btnOk->isEnabled());
             QVERIFY(w.ProgressBar1->isHidden());
         }
@@ -195,6 +196,11 @@ private Q_SLOTS:
                                         << "出力先ディレクトリが見つかりません。" << true;
         QTest::newRow("no extension") << "DIR/a"
                                       << "拡張子を入力してください。" << true;
+        QTest::newRow("text") << "DIR/a.csv" << DataExport::kDone + QStringLiteral("\r\nDIR/a.csv")
+                              << false;
+        // Typed relative to the working folder (the data folder in the tests): named in full.
+        QTest::newRow("relative") << "out/../out/a.txt"
+                                  << DataExport::kDone + QStringLiteral("\r\nDIR/a.txt") << false;
         QTest::newRow("workbook") << "DIR/book.xls"
                                   << DataExport::kDone + QStringLiteral("\r\nDIR/book.xlsx")
                                   << false;
@@ -210,7 +216,10 @@ private Q_SLOTS:
         w.show();
         setPath(w.EdtPath, path.replace(QStringLiteral("DIR"), rig.dir));
         w.btnOk->setFocus();
+        const QString before = QDir::currentPath();
+        QDir::setCurrent(rig.main.env.root());
         QTest::mouseClick(w.btnOk, Qt::LeftButton);
+        QDir::setCurrent(before);
         QCOMPARE(rig.main.prompter.texts(),
                  QStringList{message.replace(QStringLiteral("DIR"), rig.dir)});
         QCOMPARE(w.focusWidget() == w.EdtPath, focusOnPath);
@@ -298,7 +307,7 @@ private Q_SLOTS:
         const QStringList shown = rig.main.prompter.texts();
         const QStringList asked = {
             QStringLiteral("同名のファイルが存在します。削除してよろしいですか？"),
-            DataExport::utf8Question(1),
+            DataExport::utf8Question(1, {{2, QStringLiteral("名前"), QStringLiteral("𠮷")}}),
             DataExport::kDone + QStringLiteral("\r\n") + path + QStringLiteral("（UTF-8）")};
         QCOMPARE(shown, asked.mid(0, questions));
         QVERIFY(readFile(path).startsWith(startsWith));
@@ -319,6 +328,28 @@ private Q_SLOTS:
             << "期間を --from yyyy/mm/dd --to yyyy/mm/dd で指定してください。";
         QTest::newRow("no folder") << QStringList{"--kind", "phonebook", "OUT/x/a.csv"} << 1
                                    << "出力先ディレクトリが見つかりません。";
+        // A value without a Shift-JIS form: the run ends and names it, unless told otherwise.
+        QTest::newRow("no Shift-JIS form")
+            << QStringList{"--kind", "phonebook", "OUT/sjis.csv", "--add", "𠮷野"} << 1
+            << "Shift-JISで表せない文字を含む値が1件あるため、出力しませんでした。\n"
+               "データの2行目「名前」の「𠮷」";
+        QTest::newRow("no Shift-JIS form, cp932")
+            << QStringList{"--kind",       "phonebook", "--encoding", "cp932",
+                           "OUT/sjis.csv", "--add",     "𠮷野"}
+            << 1 << "Shift-JISで表せない文字を含む値が1件あるため";
+        QTest::newRow("no Shift-JIS form, auto")
+            << QStringList{"--kind",       "phonebook", "--encoding", "auto",
+                           "OUT/sjis.csv", "--add",     "𠮷野"}
+            << 0 << "警告: Shift-JISで表せない文字を含む値が1件あるため、UTF-8";
+        QTest::newRow("no Shift-JIS form, utf8")
+            << QStringList{"--kind",       "phonebook", "--encoding", "utf8",
+                           "OUT/sjis.csv", "--add",     "𠮷野"}
+            << 0 << "";
+        QTest::newRow("JIS forms stay Shift-JIS")
+            << QStringList{"--kind", "phonebook", "OUT/sjis.csv", "--add", "10〜12時−5"} << 0 << "";
+        QTest::newRow("unknown encoding")
+            << QStringList{"--kind", "phonebook", "--encoding", "sjis", "OUT/a.csv"} << 2
+            << "使い方";
         QTest::newRow("no database")
             << QStringList{"--db", "OUT/none.fdb", "--kind", "phonebook", "OUT/a.csv"} << 1
             << "データ出力に失敗しました。";
@@ -330,6 +361,13 @@ private Q_SLOTS:
         QFETCH(int, status);
         QFETCH(QString, err);
         Rig rig;
+        // "--add NAME": a phone book entry of that name, for the test only.
+        if (const qsizetype at = args.indexOf(QStringLiteral("--add")); at >= 0) {
+            rig.main.db->connection().execute(
+                QStringLiteral("insert into TELS (TEL_NO, CALLER) values ('0900', ?)"),
+                {args.at(at + 1)});
+            args.remove(at, 2);
+        }
         rig.main.db->disconnect();
         for (QString& a : args)
             a.replace(QStringLiteral("OUT"), rig.dir);
@@ -340,6 +378,16 @@ private Q_SLOTS:
         QVERIFY2(err.isEmpty() ? r.err.isEmpty() : r.err.startsWith(err), qPrintable(r.err));
         if (status == 0)
             QVERIFY(r.out.startsWith(DataExport::kDone));
+        // What --encoding asks for, and nothing left behind by a refused run.
+        const QByteArray written = readFile(rig.dir + QStringLiteral("/sjis.csv"));
+        if (args.contains(QStringLiteral("utf8")) || args.contains(QStringLiteral("auto")))
+            QVERIFY(written.startsWith("\xEF\xBB\xBF"));
+        else if (status == 0 && args.contains(rig.dir + QStringLiteral("/sjis.csv")))
+            QVERIFY(written.contains("10\x81\x60"
+                                     "12\x8E\x9E\x81\x7C"
+                                     "5"));
+        else
+            QCOMPARE(written, QByteArray("<missing>"));
     }
 
     // The main window's button opens the window with the day of the call log.

@@ -566,6 +566,8 @@ private Q_SLOTS:
         TfrmSearch customers(SearchDefinition::kCustomers, *rig.db);
         QCOMPARE(customers.model->rowCount(), 1);
         QCOMPARE(customers.currentRow(), QStringList(9, QString()));
+        QVERIFY(!customers.DBGrid1->selectionModel()->hasSelection()); // nothing to choose
+        QVERIFY(links.DBGrid1->selectionModel()->isRowSelected(0));
         QVERIFY(customers.DBGrid1->isColumnHidden(8));
     }
 

@@ -34,6 +34,17 @@ QString nameOf(qint64 pid)
     return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()).trimmed() : QString();
 }
 
+// espeak-ng's voices, where Debian installs them (/usr/lib/<architecture>/espeak-ng-data).
+bool espeakVoicesInstalled()
+{
+    const QDir lib(QStringLiteral("/usr/lib"));
+    for (const QString& arch : lib.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        if (QFileInfo(lib.filePath(arch + QStringLiteral("/espeak-ng-data"))).isDir())
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 class TstRunScript : public QObject
@@ -90,6 +101,15 @@ private Q_SLOTS:
             out += run.readAll();
         }
         QVERIFY2(out.contains("から着信します"), out.constData());
+        // It says how it ends; the demonstration's own configuration says the caller aloud
+        // where espeak-ng's voices are installed.
+        QVERIFY2(out.contains("デモモードを終了するには、この端末で Ctrl+C を押してください。"),
+                 out.constData());
+        QFile ini(home.path() +
+                  QStringLiteral("/data/ribbota3-demo/kanterra/ribbota3/ribbota3.ini"));
+        QVERIFY(ini.open(QIODevice::ReadOnly));
+        const bool voices = espeakVoicesInstalled();
+        QCOMPARE(ini.readAll().contains("[SPEAK]\r\nENABLED=1\r\n"), voices);
         QStringList names;
         const QList<qint64> started = childrenOf(run.processId());
         for (qint64 pid : started)

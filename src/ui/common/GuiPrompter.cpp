@@ -4,6 +4,7 @@
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
 
 namespace {
 
@@ -25,6 +26,14 @@ QString qtFilter(const QString& filter)
         out << label;
     }
     return out.join(QStringLiteral(";;"));
+}
+
+// The extension of a Qt filter's first pattern: "ｴｸｾﾙ ﾌｧｲﾙ (*.xlsx *.xls)" → "xlsx"; empty for
+// "*" or "*.*".
+QString firstSuffix(const QString& nameFilter)
+{
+    static const QRegularExpression pattern(QStringLiteral("\\(\\*\\.(\\w+)"));
+    return pattern.match(nameFilter).captured(1);
 }
 
 } // namespace
@@ -113,8 +122,18 @@ QString GuiPrompter::chooseOpenFile(const QString& caption, const QString& start
 QString GuiPrompter::chooseSaveFile(const QString& caption, const QString& startPath,
                                     const QString& filter)
 {
-    return QFileDialog::getSaveFileName(QApplication::activeWindow(), caption, startPath,
-                                        qtFilter(filter));
+    QFileDialog dialog(QApplication::activeWindow(), caption, startPath, qtFilter(filter));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    // A name typed without an extension gets the one of the file type chosen.
+    const auto suffixOf = [&dialog](const QString& nameFilter) {
+        dialog.setDefaultSuffix(firstSuffix(nameFilter));
+    };
+    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, suffixOf);
+    suffixOf(dialog.selectedNameFilter());
+    if (dialog.exec() != QDialog::Accepted)
+        return {};
+    return dialog.selectedFiles().value(0);
 }
 
 QString GuiPrompter::chooseFolder(const QString& caption, const QString& startPath)

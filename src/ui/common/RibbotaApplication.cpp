@@ -6,7 +6,9 @@
 #include <QFont>
 #include <QFontDatabase>
 #include <QIcon>
+#include <QLibraryInfo>
 #include <QLocale>
+#include <QTranslator>
 
 RibbotaApplication::RibbotaApplication(int& argc, char** argv) : QApplication(argc, argv)
 {
@@ -20,6 +22,19 @@ RibbotaApplication::RibbotaApplication(int& argc, char** argv) : QApplication(ar
     // Dates and day names in Japanese, whatever the machine's locale.
     QLocale::setDefault(QLocale(QLocale::Japanese, QLocale::Japan));
     applyJapaneseFont();
+    loadQtJapanese();
+}
+
+bool RibbotaApplication::loadQtJapanese()
+{
+    // Owned by the application object, which keeps it installed as long as it lives.
+    auto* qt = new QTranslator(qApp);
+    if (qt->load(QLocale(QLocale::Japanese, QLocale::Japan), QStringLiteral("qt"),
+                 QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)) &&
+        QCoreApplication::installTranslator(qt))
+        return true;
+    delete qt;
+    return false;
 }
 
 QIcon RibbotaApplication::appIcon()

@@ -3,8 +3,8 @@
 #include <QApplication>
 #include <QIcon>
 
-// The application object: title "リボタ３", the program's icon, the Japanese UI font, and the
-// application-wide exception handler around every event delivery.
+// The application object: title "リボタ３", the program's icon, the Japanese UI font, Qt's own
+// texts in Japanese, and the application-wide exception handler around every event delivery.
 class RibbotaApplication : public QApplication
 {
     Q_OBJECT
@@ -17,6 +17,9 @@ public:
     static void applyJapaneseFont();
     // The Japanese font family installed (IPA P Gothic first); empty when there is none.
     static QString japaneseFamily();
+    // Loads Qt's Japanese translation (file dialogs, the text fields' menu, standard buttons,
+    // the print preview) into the application; false when it is not installed.
+    static bool loadQtJapanese();
     // The program's icon in every size it is drawn in.
     static QIcon appIcon();
 };

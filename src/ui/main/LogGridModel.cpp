@@ -1,5 +1,7 @@
 #include "ui/main/LogGridModel.h"
 
+#include <QApplication>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QPainter>
 #include <QPixmap>
@@ -59,6 +61,12 @@ QVariant LogGridModel::data(const QModelIndex& index, int role) const
 
 QVariant LogGridModel::headerData(int section, Qt::Orientation o, int role) const
 {
+    // The date column is as wide as a date and time also while the day has no calls.
+    if (o == Qt::Horizontal && role == Qt::SizeHintRole && section == CallLog::ColDate) {
+        const QFontMetrics fm(QApplication::font());
+        return QSize(fm.horizontalAdvance(QStringLiteral("0000/00/00 00:00:00")) + 16,
+                     fm.height() + 6);
+    }
     if (o != Qt::Horizontal || role != Qt::DisplayRole)
         return {};
     switch (section) {
@@ -113,5 +121,7 @@ QTableView* LogGridModel::makeView(QWidget* parent)
     view->setEditTriggers(QAbstractItemView::NoEditTriggers);
     view->verticalHeader()->hide();
     view->verticalHeader()->setDefaultSectionSize(21);
+    // The date and time are never cut off, whatever the font.
+    view->horizontalHeader()->setSectionResizeMode(CallLog::ColDate, QHeaderView::ResizeToContents);
     return view;
 }

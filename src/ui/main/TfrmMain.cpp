@@ -21,6 +21,7 @@
 #include "records/CustomerOptions.h"
 #include "records/SearchIndex.h"
 #include "ui/accept/AcceptDayTab.h"
+#include "ui/common/WindowPlacement.h"
 #include "ui/customers/CustPages.h"
 #include "ui/customers/TfraCust.h"
 #include "ui/devices/TfrmSetTelPort.h"
@@ -250,7 +251,8 @@ void TfrmMain::buildLayout()
     line->addWidget(pnlCallName, 1);
     v->addLayout(line);
 
-    // Receiving phone panels (shown during an incoming call).
+    // Receiving phone panels (shown during an incoming call). Their row keeps its height while
+    // they are hidden or empty, so the page below never moves under the mouse.
     auto* called = new QHBoxLayout;
     pnlCalledTelNo = new QLabel(central);
     pnlCalledName = new QLabel(central);
@@ -258,6 +260,10 @@ void TfrmMain::buildLayout()
         p->setAutoFillBackground(true);
         p->setStyleSheet(QStringLiteral("background:#c0dcc0;"));
         p->setFrameShape(QFrame::Panel);
+        QSizePolicy keep = p->sizePolicy();
+        keep.setRetainSizeWhenHidden(true);
+        p->setSizePolicy(keep);
+        p->setFixedHeight(p->fontMetrics().lineSpacing() + 2 * p->frameWidth() + 2);
         p->hide();
         called->addWidget(p);
     }
@@ -803,6 +809,11 @@ void TfrmMain::selectLogRow(int logNo)
     const int column = std::max(0, sgdLog->currentIndex().column());
     m_restoringRow = true;
     const auto restored = qScopeGuard([this] { m_restoringRow = false; });
+    if (!m_logModel->isDataRow(row)) {
+        // A day without calls: its empty row is not selected.
+        sgdLog->selectionModel()->clear();
+        return;
+    }
     sgdLog->selectionModel()->setCurrentIndex(m_logModel->index(row, column),
                                               QItemSelectionModel::ClearAndSelect |
                                                   QItemSelectionModel::Rows);
@@ -1090,8 +1101,8 @@ void TfrmMain::ReadRegistry()
         for (QScreen* sc : QGuiApplication::screens())
             monitors << sc->geometry();
         const QPoint p = RegistryStore::placeOnMonitor(QPoint(s.left, s.top), monitors);
-        move(p);
-        resize(std::max(s.width, m_minTrackWidth), std::max(s.height, kMinTrackHeight));
+        WindowPlacement::restore(this, QRect(p, QSize(std::max(s.width, m_minTrackWidth),
+                                                      std::max(s.height, kMinTrackHeight))));
     } else if (s.windowState == 2) {
         setWindowState(windowState() | Qt::WindowMaximized);
     } else {
@@ -1110,9 +1121,9 @@ void TfrmMain::WriteRegistry()
         s.windowState = 3;
     else
         s.windowState = 1;
-    const QRect g = normalGeometry().isValid() ? normalGeometry() : geometry();
-    s.left = frameGeometry().left();
-    s.top = frameGeometry().top();
+    const QRect g = WindowPlacement::kept(this);
+    s.left = g.left();
+    s.top = g.top();
     s.width = g.width();
     s.height = g.height();
     s.actWidth = m_acceptDay->gridWidth();

@@ -271,8 +271,8 @@ void TfrmExport::btnOkClick()
                    QStringLiteral("同名のファイルが存在します。削除してよろしいですか？"),
                    PromptButtons::OkCancel) == PromptAnswer::Ok;
     };
-    hooks.useUtf8 = [](qint64 values) {
-        return prompter().ask(PromptIcon::Warning, DataExport::utf8Question(values),
+    hooks.useUtf8 = [](qint64 values, const QList<UnrepresentableValue>& first) {
+        return prompter().ask(PromptIcon::Warning, DataExport::utf8Question(values, first),
                               PromptButtons::OkCancel) == PromptAnswer::Ok;
     };
     hooks.progress = [this](qint64 done, qint64 total) {

@@ -8,6 +8,7 @@
 #include "ui/common/EnterAction.h"
 #include "ui/common/HelpLink.h"
 #include "ui/common/InputModes.h"
+#include "ui/common/WindowPlacement.h"
 #include "ui/devices/EnterFocusFilter.h"
 
 #include <QComboBox>
@@ -166,16 +167,16 @@ void TfrmSearch::restore()
 {
     const auto left = intSetting(QStringLiteral("LEFT"));
     const auto top = intSetting(QStringLiteral("TOP"));
-    if (left && top)
-        move(*left, *top);
-    else if (left)
-        move(*left, y());
-    else if (top)
-        move(x(), *top);
     const auto width = intSetting(QStringLiteral("WIDTH"));
     const auto height = intSetting(QStringLiteral("HEIGHT"));
-    resize(width && *width > 0 ? *width : this->width(),
-           height && *height > 0 ? *height : this->height());
+    if (left || top) {
+        WindowPlacement::restore(this, QRect(left ? *left : x(), top ? *top : y(),
+                                             width && *width > 0 ? *width : this->width(),
+                                             height && *height > 0 ? *height : this->height()));
+    } else {
+        resize(width && *width > 0 ? *width : this->width(),
+               height && *height > 0 ? *height : this->height());
+    }
 
     const QStringList widths = readSetting(kSection, m_def.widthKey).split(QLatin1Char(','));
     for (int c = 0; c < widths.size() && c < m_def.columns.size(); ++c) {
@@ -284,7 +285,11 @@ void TfrmSearch::fillRows(const QList<QStringList>& rows)
     }
     DBGrid1->setSortingEnabled(sorting);
     DBGrid1->setUpdatesEnabled(true);
-    DBGrid1->setCurrentIndex(proxy->index(0, 0));
+    // The first match is chosen; the empty row of no match is not.
+    if (rows.isEmpty())
+        DBGrid1->selectionModel()->clear();
+    else
+        DBGrid1->setCurrentIndex(proxy->index(0, 0));
 }
 
 QStringList TfrmSearch::currentRow() const
@@ -311,7 +316,7 @@ void TfrmSearch::done(int result)
 void TfrmSearch::storePlacement()
 {
     const auto positive = [](int v) { return v > 0 ? QString::number(v) : QString(); };
-    const QRect g = geometry();
+    const QRect g = WindowPlacement::kept(this);
     writeSetting(kSection, QStringLiteral("LEFT"), positive(g.x()));
     writeSetting(kSection, QStringLiteral("TOP"), positive(g.y()));
     writeSetting(kSection, QStringLiteral("WIDTH"), positive(g.width()));
