@@ -232,13 +232,17 @@ private Q_SLOTS:
         QTRY_COMPARE(f->acceptTabs()->count(), 0);
         QCOMPARE(f->PageHistory->currentIndex(), 1);
 
-        // Edit, then cancel: the stored values come back.
+        // Edit, then cancel: asked first (the typing would be lost); Yes brings the stored
+        // values back.
         f->btnActEditClick(); // the first row: the newest record
         TfraAccept* a = currentRecord(f);
         QCOMPARE(a->actNo(), second);
         QVERIFY(a->editing());
         a->edtTitle->setText(QStringLiteral("書きかけ"));
+        rig.prompter.answers = {PromptAnswer::Yes};
         a->btnCancel->click();
+        QCOMPARE(rig.prompter.texts().last(),
+                 QStringLiteral("編集中のデータがあります。保存せずに取り消しますか？"));
         QVERIFY(!a->editing());
         QCOMPARE(a->edtTitle->text(), QStringLiteral("二件目"));
 
