@@ -16,6 +16,8 @@ PACKAGES=(
   # tests: workbooks read back with a real reader
   python3-openpyxl
   xvfb xauth x11-utils fonts-ipafont-gothic
+  # tests: window placement under a window manager that draws frames
+  openbox
   socat dbus-daemon
   dpkg-dev desktop-file-utils
   # the package's checks: Debian's package checker, hardening-check, AppStream validation

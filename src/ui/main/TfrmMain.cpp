@@ -1100,9 +1100,16 @@ void TfrmMain::ReadRegistry()
         QList<QRect> monitors;
         for (QScreen* sc : QGuiApplication::screens())
             monitors << sc->geometry();
-        const QPoint p = RegistryStore::placeOnMonitor(QPoint(s.left, s.top), monitors);
-        WindowPlacement::restore(this, QRect(p, QSize(std::max(s.width, m_minTrackWidth),
-                                                      std::max(s.height, kMinTrackHeight))));
+        const QPoint saved(s.left, s.top);
+        const QPoint p = RegistryStore::placeOnMonitor(saved, monitors);
+        const QSize size(std::max(s.width, m_minTrackWidth), std::max(s.height, kMinTrackHeight));
+        if (p == saved) {
+            WindowPlacement::restore(this, QRect(p, size));
+        } else {
+            // Off every monitor: the whole window, frame included, at the origin.
+            move(p);
+            resize(size);
+        }
     } else if (s.windowState == 2) {
         setWindowState(windowState() | Qt::WindowMaximized);
     } else {
