@@ -282,6 +282,7 @@ private slots:
         connect(&silent, &QTcpServer::newConnection, this,
                 [&] { accepted << silent.nextPendingConnection(); });
         linkTo(QStringLiteral("127.0.0.1/%1:/nowhere/C.FDB").arg(silent.serverPort()));
+        gConfig.dbPassword = TdmCmn::kPassword; // a server is never asked without one
         const QString own = m_env->root() + QStringLiteral("/RIBBODB.FDB");
         QVERIFY(FreshDatabase::make(own).isEmpty());
         TdmCmn db(own);
@@ -292,6 +293,8 @@ private slots:
         QElapsedTimer t;
         t.start();
         QVERIFY(!db.InitCustDbLink());
+        QVERIFY2(t.elapsed() >= CustDbWorker::kCallLookupMs - 200,
+                 qPrintable(m_prompter.texts().join(u'|')));
         QVERIFY2(t.elapsed() < CustDbWorker::kCallLookupMs + 2000,
                  qPrintable(QString::number(t.elapsed())));
         QCOMPARE(m_prompter.shown.size(), 1);
