@@ -1128,6 +1128,35 @@ private Q_SLOTS:
         QCOMPARE(f->logModel()->rowCount(), 2);
     }
 
+    // Only the current page of the history tabs is on screen: the reception list must not be
+    // painted under a new reception record, nor under the call list.
+    void onlyTheCurrentHistoryPageShows_data()
+    {
+        QTest::addColumn<bool>("newRecord");
+        QTest::newRow("page opened") << false;
+        QTest::newRow("new reception record") << true;
+    }
+    void onlyTheCurrentHistoryPageShows()
+    {
+        QFETCH(bool, newRecord);
+        MainWindowRig rig(QStringLiteral("[BASIC]\nUSE_ACCEPT=1\n"));
+        storeCustomer(*rig.db, QStringLiteral("0311112222"), QStringLiteral("山田商店"));
+        TfrmMain w(*rig.center, {});
+        gConfig.useAccept = true; // the start-up's question about reception records said No
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        w.custPages()->OpenCustTab(QStringLiteral("0311112222"));
+        TfraCust* f = current(w);
+        if (newRecord)
+            f->OpenAcceptTab(-1, QString(), false);
+        QApplication::processEvents();
+        QVERIFY(f->PageHistory->isTabVisible(f->PageHistory->indexOf(f->tabAcceptHistory)));
+        for (int i = 0; i < f->PageHistory->count(); ++i)
+            QVERIFY2(f->PageHistory->widget(i)->isVisible() ==
+                         (i == f->PageHistory->currentIndex()),
+                     qPrintable(f->PageHistory->tabText(i)));
+    }
+
     // With reception records off, the reception list is hidden and calls carry no marks.
     void withoutReceptionRecords()
     {

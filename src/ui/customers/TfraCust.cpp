@@ -101,7 +101,7 @@ TfraCust::TfraCust(TdmCmn& db, const CustomerLists& lists, const QString& key, Q
     buildLayout();
     btnZipSearch->setVisible(zipLookupAvailable);
     btnAvaterStrech->setChecked(gConfig.imageStretch);
-    tabAcceptHistory->setVisible(gConfig.useAccept);
+    // Only the tab shows or hides: showing the page itself would paint it over the current one.
     PageHistory->setTabVisible(PageHistory->indexOf(tabAcceptHistory), gConfig.useAccept);
     sgdLog->setColumnHidden(CallLog::ColAct, !gConfig.useAccept);
     for (int i = 0; i < m_lists.staffIds.size(); ++i)
