@@ -21,6 +21,7 @@
 #include <QFileInfo>
 #include <QThread>
 #include <algorithm>
+#include <functional>
 
 bool zipLookupAvailable = false;
 
@@ -52,6 +53,23 @@ bool readTels(const FbResult& r, TTels& tels)
     tels.CALLER = r.text(0, QStringLiteral("CALLER"));
     tels.READ_NAME = r.text(0, QStringLiteral("READ_NAME"));
     return true;
+}
+
+// The phone-book entry of a number; a number reported in another form ("+819012345678",
+// "090-1234-5678") finds the entry kept in the phone book's form.
+bool lookupTels(const QString& telNo, TTels& tels,
+                const std::function<FbResult(const QString&)>& select)
+{
+    const QString sql = getTelsSql(telNo);
+    logSql(sql);
+    if (readTels(select(sql), tels))
+        return true;
+    const QString folded = foldPhoneNumber(telNo);
+    if (folded == telNo || folded.isEmpty())
+        return false;
+    const QString again = getTelsSql(folded);
+    logSql(again);
+    return readTels(select(again), tels);
 }
 
 QString custInfoSql(const QString& telNo)
@@ -425,18 +443,7 @@ bool TdmCmn::GetTels(const QString& telNo, TTels& tels)
 {
     writeLog(QStringLiteral("TdmCmn.GetTels TelNo=") + telNo);
     tels = TTels();
-    const QString sql = getTelsSql(telNo);
-    logSql(sql);
-    if (readTels(fncSelect(sql), tels))
-        return true;
-    // A number reported in another form ("+819012345678", "090-1234-5678") finds the entry
-    // kept in the phone book's form.
-    const QString folded = foldPhoneNumber(telNo);
-    if (folded == telNo || folded.isEmpty())
-        return false;
-    const QString again = getTelsSql(folded);
-    logSql(again);
-    return readTels(fncSelect(again), tels);
+    return lookupTels(telNo, tels, [this](const QString& sql) { return fncSelect(sql); });
 }
 
 bool TdmCmn::GetCustTelNon(const QString& telNo, QString& custTelNon)
@@ -945,16 +952,7 @@ CallWrite::CallWrite(TdmCmn& db) : m_db(db), m_tr(db.connection()) {}
 bool CallWrite::GetTels(const QString& telNo, TTels& tels)
 {
     writeLog(QStringLiteral("CallWrite.GetTels TelNo=") + telNo);
-    const QString sql = getTelsSql(telNo);
-    logSql(sql);
-    if (readTels(m_tr.select(sql), tels))
-        return true;
-    const QString folded = foldPhoneNumber(telNo);
-    if (folded == telNo || folded.isEmpty())
-        return false;
-    const QString again = getTelsSql(folded);
-    logSql(again);
-    return readTels(m_tr.select(again), tels);
+    return lookupTels(telNo, tels, [this](const QString& sql) { return m_tr.select(sql); });
 }
 
 bool CallWrite::GetCustInfo(const QString& telNo, QString& name, QString& kana)
