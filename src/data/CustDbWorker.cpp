@@ -3,7 +3,6 @@
 #include "app/Errors.h"
 #include "data/CustDbLink.h"
 
-#include <QThread>
 #include <atomic>
 #include <condition_variable>
 #include <deque>
@@ -26,6 +25,7 @@ struct CustDbWorker::Shared
     std::condition_variable wake;
     std::deque<std::function<void(CustDbLink&)>> jobs;
     bool stop = false;
+    bool ended = false; // the thread has closed its connection and is about to end
     std::atomic<bool> open{false};
 };
 
@@ -35,11 +35,14 @@ CustDbWorker::~CustDbWorker()
 {
     if (!m_shared)
         return;
-    {
-        std::lock_guard lock(m_shared->lock);
-        m_shared->stop = true;
-    }
+    std::unique_lock lock(m_shared->lock);
+    m_shared->stop = true;
     m_shared->wake.notify_all();
+    // The connection is closed on its thread before the program goes on to end (its libraries
+    // are torn down at exit); a thread that does not get there in time counts as hanging.
+    if (!m_shared->wake.wait_for(lock, std::chrono::milliseconds(kCallLookupMs),
+                                 [this] { return m_shared->ended; }))
+        ++gHanging;
 }
 
 int CustDbWorker::hangingThreads()
@@ -69,6 +72,9 @@ std::shared_ptr<CustDbWorker::Shared> CustDbWorker::startThread()
                 break;
         }
         link.close();
+        std::lock_guard lock(shared->lock);
+        shared->ended = true;
+        shared->wake.notify_all();
     }).detach();
     return shared;
 }
