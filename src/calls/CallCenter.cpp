@@ -304,7 +304,8 @@ int CallCenter::TelReceiveProc(const IncomingCall& call)
         tels.CALLER = telNo;
         tels.READ_NAME = CallerId::withheldReading(telNo);
         tels.CUST_TEL_NON.clear();
-    } else if (tels.CALLER.isEmpty()) {
+    } else if (tels.CALLER.isEmpty() && !gConfig.clientRole) {
+        // (A client shows what the server wrote: nothing when the number is not found.)
         tels.CALLER = gConfig.unknownName;
         tels.READ_NAME = gConfig.unknownKana;
     }
