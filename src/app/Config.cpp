@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -150,6 +151,8 @@ Config loadConfig(const IniFile& ini)
     c.autoBackupPath = rd("BASIC", "AUTO_BACKUP_PATH");
     c.kanaType = strict("COMMON", "KANA_TYPE", QStringLiteral("0"));
     c.actWidth = lenientInt(rd("CUST_FRAME", "ACT_WIDTH", QStringLiteral("0")), 0);
+    c.maxCustPages = std::clamp(lenientInt(rd("CUST_FRAME", "MAX_PAGES", QStringLiteral("10")), 10),
+                                1, kMaxCustPagesLimit);
     c.bannerStretch = flag("BANNER", "STRETCH", "1");
     c.unknownName = rd("CALLER", "UNKNOWN_NAME", QStringLiteral("発信者不明"));
     c.unknownKana = rd("CALLER", "UNKNOWN_KANA", QStringLiteral("はっしんしゃふめい"));

@@ -6,6 +6,9 @@
 #include <QStringList>
 #include <memory>
 
+// The most customer pages the settings allow to keep open.
+inline constexpr int kMaxCustPagesLimit = 50;
+
 // Every configuration value the program loads at start, with its default. Loaded once by
 // loadSettings() before any window exists; windows that change a setting write it with
 // writeSetting() and update the value here at the same moment.
@@ -66,6 +69,8 @@ struct Config
     bool imageStretch = false;
     int kanaType = 0;
     int actWidth = 0;
+    // Customer pages kept open; opening one more closes the oldest page without unsaved input.
+    int maxCustPages = 10;
     bool bannerStretch = true;
     // CALLER
     QString unknownName = QStringLiteral("発信者不明");

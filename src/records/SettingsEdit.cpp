@@ -74,6 +74,7 @@ TSettings fromConfig(const Config& c)
     s.autoBackup = c.autoBackup;
     s.autoBackupPath = c.autoBackupPath;
     s.kanaType = c.kanaType;
+    s.maxCustPages = c.maxCustPages;
     s.bannerStretch = c.bannerStretch;
     return s;
 }
@@ -258,6 +259,8 @@ bool save(const TSettings& v, const QImage& logo, bool logoChanged, const Effect
 
     writeSetting(QStringLiteral("COMMON"), QStringLiteral("KANA_TYPE"), v.kanaType);
     gConfig.kanaType = v.kanaType;
+    writeSetting(QStringLiteral("CUST_FRAME"), QStringLiteral("MAX_PAGES"), v.maxCustPages);
+    gConfig.maxCustPages = v.maxCustPages;
 
     const QString banner = AppPaths::bannerPath();
     if (logo.isNull()) {

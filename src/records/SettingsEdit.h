@@ -22,6 +22,7 @@ struct TSettings
     bool loginAuth = false;
     bool useAccept = false;
     int kanaType = 0;
+    int maxCustPages = 10;
     bool speakEnabled = false;
     int speakSpeed = 140;
     int speakIndex1 = 1; // -1: nothing chosen (stored as 0)

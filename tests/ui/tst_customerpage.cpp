@@ -1157,6 +1157,49 @@ private Q_SLOTS:
                      qPrintable(f->PageHistory->tabText(i)));
     }
 
+    // Pages do not pile up: past the set number of pages, opening one more closes the oldest
+    // page that holds no unsaved typing and is not the page being looked at.
+    void pagesDoNotPileUp_data()
+    {
+        QTest::addColumn<int>("limit");
+        QTest::addColumn<int>("opened");
+        QTest::addColumn<QList<int>>("typedInto");
+        QTest::addColumn<int>("lookingAt"); // the page current before the last one opens
+        QTest::addColumn<QList<int>>("left");
+        QTest::newRow("unchanged pages") << 3 << 6 << QList<int>{} << -1 << QList<int>{3, 4, 5};
+        QTest::newRow("oldest has typing") << 3 << 4 << QList<int>{0} << -1 << QList<int>{0, 2, 3};
+        QTest::newRow("every page has typing")
+            << 2 << 3 << QList<int>{0, 1} << -1 << QList<int>{0, 1, 2};
+        QTest::newRow("page looked at stays") << 2 << 3 << QList<int>{} << 0 << QList<int>{0, 2};
+    }
+    void pagesDoNotPileUp()
+    {
+        QFETCH(int, limit);
+        QFETCH(int, opened);
+        QFETCH(QList<int>, typedInto);
+        QFETCH(int, lookingAt);
+        QFETCH(QList<int>, left);
+        MainWindowRig rig(QStringLiteral("[CUST_FRAME]\nMAX_PAGES=%1\n").arg(limit));
+        QCOMPARE(gConfig.maxCustPages, limit);
+        TfrmMain w(*rig.center, {});
+        const auto number = [](int i) {
+            return QStringLiteral("029999%1").arg(i, 4, 10, QChar(u'0'));
+        };
+        for (int i = 0; i < opened; ++i) {
+            if (i == opened - 1 && lookingAt >= 0)
+                w.custPages()->OpenCustTab(number(lookingAt));
+            w.custPages()->OpenCustTab(number(i));
+            if (typedInto.contains(i))
+                typeJapanese(current(w)->edtCustName, QStringLiteral("書きかけ"));
+        }
+        QApplication::processEvents();
+        QList<int> shown;
+        for (int p = CustPages::kFirstPage; p < w.PageMain->count(); ++p)
+            shown << w.custPages()->frameAt(p)->edtTel->text().right(4).toInt();
+        QCOMPARE(shown, left);
+        QCOMPARE(current(w)->edtTel->text(), number(opened - 1));
+    }
+
     // With reception records off, the reception list is hidden and calls carry no marks.
     void withoutReceptionRecords()
     {

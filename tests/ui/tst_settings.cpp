@@ -29,6 +29,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
+#include <QSpinBox>
 #include <QStandardItemModel>
 #include <QTabWidget>
 #include <QTableView>
@@ -126,6 +127,7 @@ class TstSettings : public QObject
             {QStringLiteral("cbxLoginAuth"), w.cbxLoginAuth},
             {QStringLiteral("cbxUseAccept"), w.cbxUseAccept},
             {QStringLiteral("cbxKanaType"), w.cbxKanaType},
+            {QStringLiteral("spnMaxCustPages"), w.spnMaxCustPages},
             {QStringLiteral("chkSoundCall"), w.chkSoundCall},
             {QStringLiteral("TrackBarSpeed"), w.TrackBarSpeed},
             {QStringLiteral("cbxName1"), w.cbxName1},
@@ -173,8 +175,12 @@ class TstSettings : public QObject
                 Q_EMIT combo->activated(arg.toInt()); // as a choice in the list does
             }
         } else if (verb == QLatin1String("value")) {
-            if (c->isEnabled())
+            if (auto* spin = qobject_cast<QSpinBox*>(c); spin && spin->isEnabled()) {
+                spin->selectAll();
+                QTest::keyClicks(spin, arg);
+            } else if (c->isEnabled()) {
                 static_cast<QSlider*>(c)->setValue(arg.toInt());
+            }
         } else if (verb == QLatin1String("text")) {
             if (c->isEnabled())
                 typeText(static_cast<QLineEdit*>(c),
@@ -265,6 +271,9 @@ private slots:
             << link << QStringList{"click:chkAutoCustInfo"} << true << true << true
             << QStringList{"BASIC/AUTO_CUST_INFO=1", "LINK/CUST_DB_LINK=0", "LINK/ENABLED=1"}
             << QStringList{"tab=0", "resident=0"};
+        QTest::newRow("customer pages kept open")
+            << QString() << QStringList{"value:spnMaxCustPages=4"} << false << false << true
+            << QStringList{"CUST_FRAME/MAX_PAGES=4"} << QStringList{"tab=0", "resident=0"};
         QTest::newRow("backup to a folder that is not there")
             << QString() << QStringList{"click:cbxBackup", "text:editBackup=%1/nowhere"} << false
             << false << false << QStringList{"BASIC/AUTO_BACKUP=<none>"} << QStringList{};
@@ -317,6 +326,7 @@ private slots:
         // The values took effect in memory as they were written.
         if (saved) {
             QCOMPARE(gConfig.kanaType, readIni(QStringLiteral("COMMON/KANA_TYPE")).toInt());
+            QCOMPARE(gConfig.maxCustPages, readIni(QStringLiteral("CUST_FRAME/MAX_PAGES")).toInt());
             QCOMPARE(gConfig.custDbLink, readIni(QStringLiteral("LINK/CUST_DB_LINK")) == "1");
             QCOMPARE(rig.main.db->custDbOpen(), gConfig.custDbLink);
             QCOMPARE(rig.main.center->speaker().speechEngineCreated(), gConfig.speakEnabled);
@@ -345,7 +355,8 @@ private slots:
                            "CUST_KANA_FNAME=KANA\nQUOTE_STR=[\n"
                            "[SPEAK]\nENABLED=1\nSPEED=200\nINDEX1=0\nFOOT1=さま\n"
                            "INDEX2=0\nFOOT2=です\n"
-                           "[COMMON]\nKANA_TYPE=2\n[BANNER]\nSTRETCH=0\n")
+                           "[COMMON]\nKANA_TYPE=2\n[BANNER]\nSTRETCH=0\n"
+                           "[CUST_FRAME]\nMAX_PAGES=25\n")
                 .arg(ownPage ? 1 : 0)
                 .arg(ownPage ? 0 : 1);
         Rig rig(ini);

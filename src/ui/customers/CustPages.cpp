@@ -42,6 +42,7 @@ int CustPages::OpenCustTab(const QString& number)
             return index;
         }
     }
+    makeRoom();
     auto* frame = new TfraCust(m_db, m_lists ? m_lists() : CustomerLists(), number);
     const int index = m_pages.addTab(frame, frame->caption());
     hook(frame);
@@ -121,6 +122,32 @@ void CustPages::closePage(int index)
         m_pages.setCurrentIndex(index - 1 >= kFirstPage ? index - 1 : 0);
     m_pages.removeTab(index);
     frame->deleteLater();
+}
+
+void CustPages::makeRoom()
+{
+    for (int i = kFirstPage; i < m_pages.count() && pageCount() >= gConfig.maxCustPages;) {
+        const TfraCust* frame = frameAt(i);
+        if (frame && i != m_pages.currentIndex() && !hasUnsavedWork(*frame)) {
+            writeLog(QStringLiteral("顧客画面が多いため閉じました: ") +
+                     (frame->frameKey().isEmpty() ? QStringLiteral("新規") : frame->frameKey()));
+            closePage(i);
+        } else {
+            ++i;
+        }
+    }
+}
+
+bool CustPages::hasUnsavedWork(const TfraCust& frame)
+{
+    if (frame.hasUnsavedChanges())
+        return true;
+    for (int i = AcceptTabs::kFirstTab; i < frame.PageHistory->count(); ++i) {
+        const TfraAccept* record = frame.acceptTabs()->frameAt(i);
+        if (record && record->hasUnsavedChanges())
+            return true;
+    }
+    return false;
 }
 
 void CustPages::closeByMark(int index)

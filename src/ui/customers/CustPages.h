@@ -37,6 +37,9 @@ public:
     TfraCust* currentFrame() const;
     int pageCount() const;
 
+    // Whether a page holds typing not saved (its customer or one of its reception records).
+    static bool hasUnsavedWork(const TfraCust& frame);
+
     // Closes a customer page and its frame; the page to its left (or the call log) becomes
     // the current page.
     void closePage(int index);
@@ -79,6 +82,9 @@ Q_SIGNALS:
 
 private:
     void forEachFrame(const std::function<void(TfraCust&)>& f) const;
+    // Before a page is added: while the set number of pages or more are open, the oldest
+    // page other than the current one without unsaved input closes.
+    void makeRoom();
     void hook(TfraCust* frame);
 
     QTabWidget& m_pages;

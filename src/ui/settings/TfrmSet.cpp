@@ -22,6 +22,7 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QSlider>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -155,6 +156,16 @@ QWidget* TfrmSet::buildBasicTab()
     cv->addWidget(indented(chkJouchuOpen));
     cv->addWidget(indented(chkJouchuKidou));
     cv->addWidget(indented(chkShowBalloon));
+    auto* pagesRow = new QHBoxLayout;
+    pagesRow->addWidget(new QLabel(QStringLiteral("開いておく顧客画面"), calls));
+    spnMaxCustPages = new QSpinBox(calls);
+    spnMaxCustPages->setRange(1, kMaxCustPagesLimit);
+    spnMaxCustPages->setSuffix(QStringLiteral(" 画面まで"));
+    spnMaxCustPages->setToolTip(
+        QStringLiteral("これより多く開くと、変更のない一番古い顧客画面を閉じます。"));
+    pagesRow->addWidget(spnMaxCustPages);
+    pagesRow->addStretch();
+    cv->addLayout(pagesRow);
     left->addWidget(calls);
 
     auto* kanaRow = new QHBoxLayout;
@@ -369,6 +380,7 @@ void TfrmSet::FormShow()
     cbxBackup->setChecked(s.autoBackup);
     editBackup->setText(s.autoBackupPath);
     cbxKanaType->setCurrentIndex(s.kanaType >= 0 && s.kanaType <= 2 ? s.kanaType : 0);
+    spnMaxCustPages->setValue(s.maxCustPages);
 
     m_logo = SettingsEdit::loadBanner();
     btnAvaterStrech->setChecked(s.bannerStretch);
@@ -392,6 +404,7 @@ TSettings TfrmSet::values() const
     s.loginAuth = cbxLoginAuth->isChecked();
     s.useAccept = cbxUseAccept->isChecked();
     s.kanaType = cbxKanaType->currentIndex();
+    s.maxCustPages = spnMaxCustPages->value();
     s.speakEnabled = chkSoundCall->isChecked();
     s.speakSpeed = TrackBarSpeed->value();
     s.speakIndex1 = cbxName1->currentIndex();

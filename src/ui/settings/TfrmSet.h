@@ -12,6 +12,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QSlider;
+class QSpinBox;
 class QTabWidget;
 
 // The settings window "環境設定": start-up entry, what a call does, resident mode, reception
@@ -50,6 +51,7 @@ public:
     QCheckBox* cbxLoginAuth = nullptr;
     QCheckBox* cbxUseAccept = nullptr;
     QComboBox* cbxKanaType = nullptr;
+    QSpinBox* spnMaxCustPages = nullptr;
     QCheckBox* chkSoundCall = nullptr;
     QLabel* lblSpeed = nullptr;
     QSlider* TrackBarSpeed = nullptr;
