@@ -14,6 +14,7 @@
 #include "devices/TTellAccess.h"
 #include "ui/accept/AcceptTabs.h"
 #include "ui/accept/TfraAccept.h"
+#include "ui/common/FrameKeys.h"
 #include "ui/common/GuiPrompter.h"
 #include "ui/customers/CustPages.h"
 #include "ui/customers/OptionGrid.h"
@@ -1198,6 +1199,175 @@ private Q_SLOTS:
             shown << w.custPages()->frameAt(p)->edtTel->text().right(4).toInt();
         QCOMPARE(shown, left);
         QCOMPARE(current(w)->edtTel->text(), number(opened - 1));
+    }
+
+    // An Alt key goes to the innermost frame around the cursor that has a button for it:
+    // the reception record, then its customer page, then the main window. That frame owns
+    // the key even when its button is disabled. One key presses one button.
+    void altKeysGoToTheFrameWithTheFocus_data()
+    {
+        QTest::addColumn<QString>(
+            "state"); // browse, editing (the customer), record (being written)
+        QTest::addColumn<QString>("focus");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("pressed"); // empty: no button
+        QTest::newRow("save the customer") << "editing"
+                                           << "custName" << int(Qt::Key_V) << "cust.save";
+        QTest::newRow("cancel the customer") << "editing"
+                                             << "custName" << int(Qt::Key_C) << "cust.cancel";
+        QTest::newRow("save the record") << "record"
+                                         << "recordTitle" << int(Qt::Key_V) << "record.save";
+        QTest::newRow("cancel the record") << "record"
+                                           << "recordTitle" << int(Qt::Key_C) << "record.cancel";
+        QTest::newRow("main window's key from a record")
+            << "record"
+            << "recordTitle" << int(Qt::Key_I) << "main.custInfo";
+        QTest::newRow("dial from the number field") << "record"
+                                                    << "edtCall" << int(Qt::Key_C) << "main.call";
+        QTest::newRow("page's disabled cancel owns the key")
+            << "browse"
+            << "custLog" << int(Qt::Key_C) << "cust.cancel";
+        QTest::newRow("new customer from the page") << "browse"
+                                                    << "custLog" << int(Qt::Key_A) << "cust.add";
+        QTest::newRow("new record from the reception list")
+            << "browse"
+            << "acceptList" << int(Qt::Key_A) << "history.add";
+        QTest::newRow("empty reception list's delete owns the key")
+            << "browse"
+            << "acceptList" << int(Qt::Key_D) << "history.delete";
+        QTest::newRow("memo") << "browse"
+                              << "edtCall" << int(Qt::Key_M) << "main.memo";
+        QTest::newRow("save outside any page") << "editing"
+                                               << "edtCall" << int(Qt::Key_V) << "";
+    }
+    void altKeysGoToTheFrameWithTheFocus()
+    {
+        QFETCH(QString, state);
+        QFETCH(QString, focus);
+        QFETCH(int, key);
+        QFETCH(QString, pressed);
+        MainWindowRig rig(QStringLiteral("[BASIC]\nUSE_ACCEPT=1\n"));
+        storeCustomer(*rig.db, QStringLiteral("0311112222"), QStringLiteral("山田商店"));
+        TfrmMain w(*rig.center, {});
+        gConfig.useAccept = true;
+        w.show();
+        w.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        w.custPages()->OpenCustTab(QStringLiteral("0311112222"));
+        TfraCust* f = current(w);
+        TfraAccept* record = nullptr;
+        if (state == QLatin1String("editing"))
+            f->btnEdit->click();
+        if (state == QLatin1String("record")) {
+            f->OpenAcceptTab(-1, QString(), false);
+            record = f->acceptTabs()->frameAt(f->PageHistory->currentIndex());
+            QVERIFY(record && record->editing());
+        }
+        if (focus == QLatin1String("acceptList"))
+            f->PageHistory->setCurrentWidget(f->tabAcceptHistory);
+        QApplication::processEvents();
+        const QHash<QString, QWidget*> places = {
+            {QStringLiteral("custName"), f->edtCustName},
+            {QStringLiteral("recordTitle"), record ? record->edtTitle : nullptr},
+            {QStringLiteral("edtCall"), w.edtCall},
+            {QStringLiteral("custLog"), f->sgdLog},
+            {QStringLiteral("acceptList"), f->sgdAccept}};
+        QWidget* at = places.value(focus);
+        QVERIFY(at && at->isVisible());
+        at->setFocus();
+        QCOMPARE(QApplication::focusWidget(), at);
+
+        QHash<QString, QAbstractButton*> buttons = {
+            {QStringLiteral("cust.save"), f->btnOk},
+            {QStringLiteral("cust.cancel"), f->btnCancel},
+            {QStringLiteral("cust.add"), f->btnAdd},
+            {QStringLiteral("history.add"), f->btnActAdd},
+            {QStringLiteral("history.delete"), f->btnActDelete},
+            {QStringLiteral("main.custInfo"), w.btnCustInfo},
+            {QStringLiteral("main.call"), w.btnCall},
+            {QStringLiteral("main.memo"), w.btnMemo}};
+        if (record) {
+            buttons.insert(QStringLiteral("record.save"), record->btnSave);
+            buttons.insert(QStringLiteral("record.cancel"), record->btnCancel);
+        }
+        const QKeySequence alt(QKeyCombination(Qt::AltModifier, static_cast<Qt::Key>(key)));
+        QCOMPARE(FrameKeys::buttonFor(at, alt), buttons.value(pressed));
+        if (pressed == QLatin1String("main.memo"))
+            return; // the memo window is modal: which button the key presses is enough
+        QStringList clicked;
+        for (auto it = buttons.cbegin(); it != buttons.cend(); ++it) {
+            const QString name = it.key();
+            connect(it.value(), &QAbstractButton::clicked, this,
+                    [&clicked, name] { clicked << name; });
+        }
+        const bool enabled = !pressed.isEmpty() && buttons.value(pressed)->isEnabled();
+        QTest::keyClick(at, static_cast<Qt::Key>(key), Qt::AltModifier);
+        QCOMPARE(clicked, enabled ? QStringList{pressed} : QStringList());
+    }
+
+    // The cursor after the user opens a page goes to the first field to fill in; a page
+    // switching to reading keeps the cursor on the page; a question gives it back.
+    void focusAfterOpening_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("新規 on a page") << "add"
+                                        << "new.tel";
+        QTest::newRow("顧客情報 for a new number") << "custInfo:0299998888"
+                                                   << "new.name";
+        QTest::newRow("顧客情報 for a customer") << "custInfo:0311112222"
+                                                 << "page.edit";
+        QTest::newRow("saved") << "save"
+                               << "page.edit";
+        QTest::newRow("cancelled") << "cancel"
+                                   << "page.edit";
+        QTest::newRow("question answered No") << "question"
+                                              << "page.name";
+    }
+    void focusAfterOpening()
+    {
+        QFETCH(QString, how);
+        QFETCH(QString, expected);
+        MainWindowRig rig;
+        storeCustomer(*rig.db, QStringLiteral("0311112222"), QStringLiteral("山田商店"));
+        TfrmMain w(*rig.center, {});
+        w.show();
+        w.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        w.custPages()->OpenCustTab(QStringLiteral("0311112222"));
+        TfraCust* page = current(w);
+        GuiPrompter gui;
+        std::optional<PrompterScope> realBoxes;
+        if (how == QLatin1String("add")) {
+            page->sgdLog->setFocus();
+            QTest::keyClick(page->sgdLog, Qt::Key_A, Qt::AltModifier);
+        } else if (how.startsWith(QLatin1String("custInfo:"))) {
+            w.edtCall->setText(how.section(QLatin1Char(':'), 1));
+            w.edtCall->setFocus();
+            QTest::keyClick(w.edtCall, Qt::Key_I, Qt::AltModifier);
+        } else {
+            page->btnEdit->click();
+            typeJapanese(page->edtCustName, QStringLiteral("山田商店本店"));
+            if (how == QLatin1String("cancel"))
+                page->edtCustName->undo(); // nothing changed: no question
+            if (how == QLatin1String("question")) {
+                realBoxes.emplace(&gui);
+                rejectNextDialog(); // "いいえ" to dropping the typing
+            }
+            QTest::keyClick(page->edtCustName, how == QLatin1String("save") ? Qt::Key_V : Qt::Key_C,
+                            Qt::AltModifier);
+        }
+        QTRY_VERIFY(QApplication::activeModalWidget() == nullptr);
+        w.activateWindow(); // as the window manager does when the question closes
+        QTRY_VERIFY(QApplication::activeWindow() == &w);
+        TfraCust* now = current(w);
+        const QHash<QString, QWidget*> places = {{QStringLiteral("new.tel"), now->edtTel},
+                                                 {QStringLiteral("new.name"), now->edtCustName},
+                                                 {QStringLiteral("page.edit"), page->btnEdit},
+                                                 {QStringLiteral("page.name"), page->edtCustName}};
+        QCOMPARE(now == page, expected.startsWith(QLatin1String("page")));
+        QWidget* want = places.value(expected);
+        QTRY_COMPARE(QApplication::focusWidget(), want);
     }
 
     // With reception records off, the reception list is hidden and calls carry no marks.

@@ -5,6 +5,7 @@
 #include "records/AcceptRecord.h"
 #include "ui/accept/AcceptListModel.h"
 #include "ui/accept/TfrmActSearch.h"
+#include "ui/common/FrameKeys.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -53,6 +54,7 @@ AcceptDayTab::AcceptDayTab(TdmCmn& db, const MasterCache* masters, QWidget* pare
         buttons->addWidget(b);
     }
     rv->addLayout(buttons);
+    FrameKeys::claim(this, {btnSearch, btnEdit, btnDelete});
     m_split->addWidget(sgdAccept);
     m_split->addWidget(right);
     m_split->setStretchFactor(0, 1);

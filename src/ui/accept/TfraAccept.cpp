@@ -9,6 +9,7 @@
 #include "records/MasterCache.h"
 #include "ui/accept/CodeCombo.h"
 #include "ui/common/FieldLimit.h"
+#include "ui/common/FrameKeys.h"
 #include "ui/common/InputModes.h"
 
 #include <QComboBox>
@@ -97,6 +98,7 @@ TfraAccept::TfraAccept(TdmCmn& db, const MasterCache* masters, std::function<int
     btnCancel = button(QStringLiteral("取消(&C)"), QStringLiteral("取消(Alt+C)"), this);
     for (QPushButton* b : {btnAdd, btnEdit, btnDelete})
         buttons->addWidget(b);
+    FrameKeys::claim(this, {btnAdd, btnEdit, btnDelete, btnSave, btnCancel});
     buttons->addStretch();
     buttons->addWidget(btnSave);
     buttons->addWidget(btnCancel);
@@ -170,6 +172,12 @@ QStringList TfraAccept::inputs() const
 }
 
 void TfraAccept::setMode(bool editing)
+{
+    FrameFocus::keepInside(this, [this, editing] { applyMode(editing); },
+                           {btnEdit, btnAdd, edtTitle});
+}
+
+void TfraAccept::applyMode(bool editing)
 {
     m_editing = editing;
     m_savedInputs = inputs();

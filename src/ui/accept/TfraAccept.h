@@ -72,6 +72,7 @@ private:
     void clearInputs();
     void load();
     void setMode(bool editing);
+    void applyMode(bool editing);
     // Every input's value, to tell whether anything was changed.
     QStringList inputs() const;
 

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
 
@@ -35,6 +36,24 @@ QString firstSuffix(const QString& nameFilter)
     static const QRegularExpression pattern(QStringLiteral("\\(\\*\\.(\\w+)"));
     return pattern.match(nameFilter).captured(1);
 }
+
+// Puts the focus back on the input that had it before a question or a file dialog, once the
+// window closed (the window manager gives the focus back to the window, not to the input).
+class FocusBack
+{
+public:
+    FocusBack() : m_widget(QApplication::focusWidget()) {}
+    ~FocusBack()
+    {
+        if (m_widget && m_widget->isVisible() && m_widget->isEnabled())
+            m_widget->setFocus(Qt::OtherFocusReason);
+    }
+    FocusBack(const FocusBack&) = delete;
+    FocusBack& operator=(const FocusBack&) = delete;
+
+private:
+    QPointer<QWidget> m_widget;
+};
 
 } // namespace
 
@@ -101,6 +120,7 @@ PromptAnswer GuiPrompter::ask(PromptIcon icon, const QString& text, PromptButton
         }
     }
     box.setDefaultButton(first);
+    const FocusBack focusBack;
     const auto result = static_cast<QMessageBox::StandardButton>(box.exec());
     for (const Choice& c : choices) {
         if (c.button == result)
@@ -115,6 +135,7 @@ PromptAnswer GuiPrompter::ask(PromptIcon icon, const QString& text, PromptButton
 QString GuiPrompter::chooseOpenFile(const QString& caption, const QString& startPath,
                                     const QString& filter)
 {
+    const FocusBack focusBack;
     return QFileDialog::getOpenFileName(QApplication::activeWindow(), caption, startPath,
                                         qtFilter(filter));
 }
@@ -131,6 +152,7 @@ QString GuiPrompter::chooseSaveFile(const QString& caption, const QString& start
     };
     QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, suffixOf);
     suffixOf(dialog.selectedNameFilter());
+    const FocusBack focusBack;
     if (dialog.exec() != QDialog::Accepted)
         return {};
     return dialog.selectedFiles().value(0);
@@ -138,5 +160,6 @@ QString GuiPrompter::chooseSaveFile(const QString& caption, const QString& start
 
 QString GuiPrompter::chooseFolder(const QString& caption, const QString& startPath)
 {
+    const FocusBack focusBack;
     return QFileDialog::getExistingDirectory(QApplication::activeWindow(), caption, startPath);
 }

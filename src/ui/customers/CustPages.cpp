@@ -50,6 +50,14 @@ int CustPages::OpenCustTab(const QString& number)
     return index;
 }
 
+int CustPages::openForUser(const QString& number)
+{
+    const int index = OpenCustTab(number);
+    if (TfraCust* frame = frameAt(index))
+        frame->focusFirstField();
+    return index;
+}
+
 void CustPages::hook(TfraCust* frame)
 {
     frame->setMasters(m_masters);
@@ -73,7 +81,7 @@ void CustPages::hook(TfraCust* frame)
             closePage(i);
     });
     connect(frame, &TfraCust::openCustomerRequested, this,
-            [this](const QString& number) { OpenCustTab(number); });
+            [this](const QString& number) { openForUser(number); });
     connect(frame, &TfraCust::searchRequested, this, &CustPages::searchRequested);
     connect(frame, &TfraCust::refreshRequested, this, &CustPages::refreshRequested);
     connect(frame, &TfraCust::phoneBookRequested, this, &CustPages::phoneBookRequested);

@@ -30,6 +30,9 @@ public:
     // forward, or a new page for it; an empty number opens a new, empty customer. Returns the
     // page index.
     int OpenCustTab(const QString& number);
+    // The same for the user's own request (新規, 顧客情報, a search): the cursor goes to the
+    // page's first field to fill in.
+    int openForUser(const QString& number);
     // The first customer page showing the customer key, -1 when none.
     int FindCustPageIndex(const QString& key) const;
 

@@ -12,6 +12,7 @@
 #include "records/CustomerRecord.h"
 #include "ui/accept/AcceptTabs.h"
 #include "ui/common/FieldLimit.h"
+#include "ui/common/FrameKeys.h"
 #include "ui/common/InputModes.h"
 #include "ui/common/ReadingCapture.h"
 #include "ui/customers/OptionGrid.h"
@@ -194,6 +195,7 @@ void TfraCust::buildLayout()
     btnSearch = frameButton(QStringLiteral("検索(&S)"), QStringLiteral("検索(Alt+S)"), this);
     btnOk = frameButton(QStringLiteral("保存(&V)"), {}, this);
     btnCancel = frameButton(QStringLiteral("取消(&C)"), {}, this);
+    FrameKeys::claim(this, {btnAdd, btnEdit, btnDelete, btnSearch, btnOk, btnCancel});
     for (QPushButton* b : {btnAdd, btnEdit, btnDelete, btnSearch})
         buttons->addWidget(b);
     buttons->addStretch();
@@ -447,6 +449,8 @@ QWidget* TfraCust::buildHistory()
         frameButton(QStringLiteral("削除"), QStringLiteral("削除(Alt+D)"), tabAcceptHistory);
     for (QPushButton* b : {btnActSearch, btnActAdd, btnActEdit, btnActDelete})
         ab->addWidget(b);
+    FrameKeys::claim(tabAcceptHistory, {btnActSearch, btnActAdd, btnActEdit});
+    FrameKeys::claim(tabAcceptHistory, QKeySequence(Qt::ALT | Qt::Key_D), btnActDelete);
     right->addLayout(ab);
     acceptSplit->addWidget(sgdAccept);
     acceptSplit->addWidget(rightPanel);
@@ -558,6 +562,12 @@ QString TfraCust::caption() const
 }
 
 void TfraCust::setMode(bool editing)
+{
+    FrameFocus::keepInside(this, [this, editing] { applyMode(editing); },
+                           {btnEdit, btnAdd, edtTel});
+}
+
+void TfraCust::applyMode(bool editing)
 {
     m_editing = editing;
     m_savedInputs = inputs();
@@ -876,6 +886,17 @@ QStringList TfraCust::inputs() const
     for (const QString& option : c.OPTION)
         out << option;
     return out;
+}
+
+void TfraCust::focusFirstField()
+{
+    PageCust->setCurrentIndex(0);
+    if (!m_editing)
+        btnEdit->setFocus(Qt::OtherFocusReason);
+    else if (edtTel->text().trimmed().isEmpty())
+        edtTel->setFocus(Qt::OtherFocusReason);
+    else
+        edtCustName->setFocus(Qt::OtherFocusReason);
 }
 
 void TfraCust::btnAddClick()

@@ -40,6 +40,9 @@ public:
     QString frameKey() const { return m_frameKey; }
     int custNo() const { return m_custNo; }
     bool editing() const { return m_editing; }
+    // The cursor to the first field to fill in: the number when it is empty, else the name;
+    // on a stored customer shown for reading, the 編集 button.
+    void focusFirstField();
     // Being edited with inputs changed since editing began.
     bool hasUnsavedChanges() const { return m_editing && inputs() != m_savedInputs; }
     QString caption() const;
@@ -170,6 +173,7 @@ private:
     void clearForm();
     void show(const TCust& c);
     void setMode(bool editing);
+    void applyMode(bool editing);
     // The inputs as a customer record, unchecked.
     TCust collect() const;
     // Every input's value (and the picture's changes), to tell whether anything was changed.

@@ -21,6 +21,7 @@
 #include "records/CustomerOptions.h"
 #include "records/SearchIndex.h"
 #include "ui/accept/AcceptDayTab.h"
+#include "ui/common/FrameKeys.h"
 #include "ui/common/WindowPlacement.h"
 #include "ui/customers/CustPages.h"
 #include "ui/customers/TfraCust.h"
@@ -201,7 +202,7 @@ void TfrmMain::buildLayout()
     btnCall = menuButton(basic, QStringLiteral("発信(&C)"));
     btnTelBook = menuButton(basic, QStringLiteral("電話帳(&T)"));
     btnPrint = menuButton(basic, QStringLiteral("集計(&P)"));
-    btnMemo = menuButton(basic, QStringLiteral("メモ(M)"));
+    btnMemo = menuButton(basic, QStringLiteral("メモ(&M)"));
     basicRow->addSpacing(92);
     btnHelp = menuButton(basic, QStringLiteral("ヘルプ(&H)"));
     btnClose = menuButton(basic, QStringLiteral("閉じる(&X)"));
@@ -219,6 +220,8 @@ void TfrmMain::buildLayout()
     btnMaster = menuButton(maint, QStringLiteral("マスタ登録"));
     btnClose2 = menuButton(maint, QStringLiteral("閉じる(&X)"));
     maintRow->addStretch();
+    FrameKeys::claim(
+        this, {btnCustInfo, btnCall, btnTelBook, btnPrint, btnMemo, btnHelp, btnClose, btnClose2});
     PageMenu->addTab(basic, QStringLiteral("基本"));
     PageMenu->addTab(maint, QStringLiteral("保守"));
     PopMaster = new QMenu(this);
@@ -334,7 +337,7 @@ void TfrmMain::buildLayout()
     connect(m_phoneBook, &PhoneBookLauncher::phoneBookChanged, this,
             [this] { m_center.refreshEverywhere(TUpTable::of({1})); });
     connect(m_phoneBook, &PhoneBookLauncher::customerPageRequested, this,
-            [this](const QString& custTelNon) { m_custPages->OpenCustTab(custTelNon); });
+            [this](const QString& custTelNon) { m_custPages->openForUser(custTelNon); });
     PopCallCom = new QMenu(this);
     m_blinkTimer = new QTimer(this);
     m_blinkTimer->setInterval(400);
@@ -408,7 +411,7 @@ void TfrmMain::buildLayout()
     m_linkMenu = new LinkMenu(
         m_center.db(), m_center.links(), PopLinkMenu, [this] { return edtCall->text(); }, this);
     connect(m_linkMenu, &LinkMenu::ownCustomerRequested, this,
-            [this] { m_custPages->OpenCustTab(edtCall->text()); });
+            [this] { m_custPages->openForUser(edtCall->text()); });
     btnCustInfo->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(btnCustInfo, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& pos) { PopLinkMenu->popup(btnCustInfo->mapToGlobal(pos)); });
@@ -442,7 +445,7 @@ void TfrmMain::buildLayout()
             return;
         edtCall->clear();
         pnlCallName->clear();
-        m_custPages->OpenCustTab(search.currentRow().value(0));
+        m_custPages->openForUser(search.currentRow().value(0));
     });
     connect(m_custPages, &CustPages::phoneBookRequested, this,
             [this](const QString& telNo) { openTelBook(telNo); });
@@ -991,7 +994,7 @@ void TfrmMain::btnCustInfoClick()
         m_center.links().ExecCustProg(gConfig.linkIfNo, edtCall->text(), 0);
         return;
     }
-    m_custPages->OpenCustTab(edtCall->text());
+    m_custPages->openForUser(edtCall->text());
 }
 
 void TfrmMain::SetLinkMenu()
