@@ -1,4 +1,5 @@
 #include "records/AcceptRecord.h"
+#include "app/DateText.h"
 
 #include "app/Config.h"
 #include "app/OpLog.h"
@@ -114,7 +115,7 @@ void remove(TdmCmn& db, int actNo)
 
 QString ListRow::whenText() const
 {
-    return when.isValid() ? when.toString(QStringLiteral("yyyy/MM/dd HH:mm")) : QString();
+    return DateText::dateTime(when);
 }
 
 QString daySql(const QDate& day)

@@ -1,4 +1,5 @@
 #include "records/CustomerGrids.h"
+#include "app/DateText.h"
 
 #include "app/OpLog.h"
 #include "data/FbResult.h"
@@ -74,8 +75,7 @@ QList<AcceptRow> loadAccepts(TdmCmn& db, int custNo)
     for (int i = 0; i < r.rowCount(); ++i) {
         AcceptRow a;
         const QDateTime when = r.dateTime(i, QStringLiteral("ACT_DT"));
-        if (when.isValid())
-            a.when = when.toString(QStringLiteral("yyyy/MM/dd HH:mm"));
+        a.when = DateText::dateTime(when);
         a.title = r.text(i, QStringLiteral("TITLE"));
         a.type = r.text(i, QStringLiteral("TYPE_NAME"));
         a.result = r.text(i, QStringLiteral("RESULT_NAME"));

@@ -101,7 +101,7 @@ private Q_SLOTS:
                  (QStringList{QStringLiteral("値引き500円"), QStringLiteral("値引き50%"),
                               QStringLiteral("朝一番")}));
         const AcceptRecord::ListRow& r = rows.at(1);
-        QCOMPARE(r.whenText(), QStringLiteral("2024/06/01 09:00"));
+        QCOMPARE(r.whenText(), QStringLiteral("2024/06/01 09:00:00"));
         QCOMPARE(r.custName, QStringLiteral("山田商店"));
         QCOMPARE(r.custTelNon, QStringLiteral("0311112222"));
         QCOMPARE(r.custNo, m_yamada);

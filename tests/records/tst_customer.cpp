@@ -502,7 +502,7 @@ private Q_SLOTS:
         const auto accepts = CustomerGrids::loadAccepts(db(), c.CUST_NO);
         QCOMPARE(accepts.size(), 2);
         QCOMPARE(accepts[0].title, QStringLiteral("新しい"));
-        QCOMPARE(accepts[0].when, QStringLiteral("2024/05/02 09:00"));
+        QCOMPARE(accepts[0].when, QStringLiteral("2024/05/02 09:00:00"));
         QCOMPARE(accepts[1].content, QStringLiteral("古いの内容"));
         QVERIFY(!accepts[1].staff.isEmpty());
 

@@ -1090,7 +1090,10 @@ private Q_SLOTS:
         QVERIFY(f->sgdLog->isColumnHidden(CallLog::ColCaller));
         QVERIFY(!f->sgdLog->isColumnHidden(CallLog::ColAct));
         QCOMPARE(f->sgdAccept->rowCount(), 1);
-        QCOMPARE(f->sgdAccept->item(0, 0)->text(), QStringLiteral("2024/05/01 10:05"));
+        QCOMPARE(f->sgdAccept->item(0, 0)->text(), QStringLiteral("2024/05/01 10:05:00"));
+        // The date column shows its date and time whole.
+        QVERIFY(f->sgdAccept->columnWidth(0) >
+                f->sgdAccept->fontMetrics().horizontalAdvance(f->sgdAccept->item(0, 0)->text()));
         QCOMPARE(f->richContent->toPlainText(), QStringLiteral("来週までに見積"));
         QVERIFY(f->btnActEdit->isEnabled());
 

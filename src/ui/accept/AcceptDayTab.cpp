@@ -5,6 +5,7 @@
 #include "records/AcceptRecord.h"
 #include "ui/accept/AcceptListModel.h"
 #include "ui/accept/TfrmActSearch.h"
+#include "ui/common/DateColumn.h"
 #include "ui/common/FrameKeys.h"
 
 #include <QHBoxLayout>
@@ -75,6 +76,7 @@ void AcceptDayTab::InitAcceptGrid()
     static const int widths[] = {124, 100, 100, 80, 80, 80};
     for (int c = 0; c < 6; ++c)
         sgdAccept->setColumnWidth(c, widths[c]);
+    sgdAccept->setColumnWidth(0, std::max(widths[0], DateColumn::width(sgdAccept->font())));
 }
 
 void AcceptDayTab::MakeAcceptGrid(const QDate& day)

@@ -1,4 +1,5 @@
 #include "ui/accept/TfrmActSearch.h"
+#include "ui/common/DateColumn.h"
 
 #include "app/Config.h"
 #include "app/OpLog.h"
@@ -129,6 +130,7 @@ TfrmActSearch::TfrmActSearch(TdmCmn& db, const MasterCache* masters, QWidget* pa
     static const int widths[] = {150, 100, 195, 100, 100, 100};
     for (int c = 0; c < 6; ++c)
         lstResult->setColumnWidth(c, widths[c]);
+    lstResult->setColumnWidth(0, std::max(widths[0], DateColumn::width(lstResult->font())));
     v->addWidget(lstResult, 1);
 
     auto* buttons = new QHBoxLayout;

@@ -11,6 +11,7 @@
 #include "records/CustomerGrids.h"
 #include "records/CustomerRecord.h"
 #include "ui/accept/AcceptTabs.h"
+#include "ui/common/DateColumn.h"
 #include "ui/common/FieldLimit.h"
 #include "ui/common/FrameKeys.h"
 #include "ui/common/InputModes.h"
@@ -427,6 +428,7 @@ QWidget* TfraCust::buildHistory()
     static const int acceptWidths[] = {124, 150, 80, 80, 80};
     for (int c = 0; c < 5; ++c)
         sgdAccept->setColumnWidth(c, acceptWidths[c]);
+    sgdAccept->setColumnWidth(0, std::max(acceptWidths[0], DateColumn::width(sgdAccept->font())));
     for (int c = 5; c < 8; ++c)
         sgdAccept->setColumnHidden(c, true);
     sgdAccept->verticalHeader()->hide();

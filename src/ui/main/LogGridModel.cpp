@@ -1,4 +1,5 @@
 #include "ui/main/LogGridModel.h"
+#include "ui/common/DateColumn.h"
 
 #include <QApplication>
 #include <QFontMetrics>
@@ -63,9 +64,8 @@ QVariant LogGridModel::headerData(int section, Qt::Orientation o, int role) cons
 {
     // The date column is as wide as a date and time also while the day has no calls.
     if (o == Qt::Horizontal && role == Qt::SizeHintRole && section == CallLog::ColDate) {
-        const QFontMetrics fm(QApplication::font());
-        return QSize(fm.horizontalAdvance(QStringLiteral("0000/00/00 00:00:00")) + 16,
-                     fm.height() + 6);
+        return QSize(DateColumn::width(QApplication::font()),
+                     QFontMetrics(QApplication::font()).height() + 6);
     }
     if (o != Qt::Horizontal || role != Qt::DisplayRole)
         return {};

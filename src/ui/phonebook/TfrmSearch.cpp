@@ -1,4 +1,5 @@
 #include "ui/phonebook/TfrmSearch.h"
+#include "app/DateText.h"
 
 #include "app/Config.h"
 #include "app/OpLog.h"
@@ -255,7 +256,7 @@ void TfrmSearch::fill(const QString& sql, const TextSearch* recheck, const QStri
         for (const int f : std::as_const(fields)) {
             const QVariant v = f >= 0 ? rows.value(r, f) : QVariant();
             if (v.typeId() == QMetaType::QDateTime)
-                row << v.toDateTime().toString(QStringLiteral("yyyy/MM/dd hh:mm:ss"));
+                row << DateText::dateTime(v.toDateTime());
             else
                 row << (v.isValid() ? v.toString() : QString());
         }

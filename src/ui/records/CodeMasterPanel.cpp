@@ -1,4 +1,5 @@
 #include "ui/records/CodeMasterPanel.h"
+#include "app/DateText.h"
 
 #include "ui/common/FieldLimit.h"
 #include "ui/records/MasterGrid.h"
@@ -16,7 +17,7 @@ namespace {
 
 QString deletedText(const QDateTime& t)
 {
-    return t.isValid() ? t.toString(QStringLiteral("yyyy/MM/dd hh:mm")) : QString();
+    return DateText::dateTime(t);
 }
 
 } // namespace

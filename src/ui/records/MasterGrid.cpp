@@ -1,4 +1,5 @@
 #include "ui/records/MasterGrid.h"
+#include "ui/common/DateColumn.h"
 
 #include <QHeaderView>
 #include <QSignalBlocker>
@@ -20,7 +21,11 @@ void setUp(QTableWidget* grid, const QList<Column>& columns)
         titles << c.title;
     grid->setHorizontalHeaderLabels(titles);
     for (int i = 0; i < columns.size(); ++i) {
-        grid->setColumnWidth(i, columns.at(i).width);
+        // A date and time ("削除日時") is never cut off, whatever the font.
+        const bool dateTime = columns.at(i).title.endsWith(QStringLiteral("日時"));
+        grid->setColumnWidth(i, dateTime && columns.at(i).width > 0
+                                    ? std::max(columns.at(i).width, DateColumn::width(grid->font()))
+                                    : columns.at(i).width);
         if (columns.at(i).width == 0)
             grid->setColumnHidden(i, true);
     }

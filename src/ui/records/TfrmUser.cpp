@@ -1,4 +1,5 @@
 #include "ui/records/TfrmUser.h"
+#include "app/DateText.h"
 
 #include "app/OpLog.h"
 #include "records/StaffMaster.h"
@@ -23,7 +24,7 @@ namespace {
 
 QString dateText(const QDate& d)
 {
-    return d.isValid() ? d.toString(QStringLiteral("yyyy/MM/dd")) : QString();
+    return DateText::date(d);
 }
 
 } // namespace
@@ -123,11 +124,9 @@ void TfrmUser::MakeMainGrid()
     QList<QStringList> rows;
     QList<bool> deleted;
     for (const StaffMaster::Account& a : StaffMaster::list(m_db, chkDeleted->isChecked())) {
-        rows.append(
-            {a.USERID, a.USERNM, StaffMaster::authName(a.AUTH), a.LISTID, dateText(a.FROMDT),
-             dateText(a.TODT),
-             a.DEL_DT.isValid() ? a.DEL_DT.toString(QStringLiteral("yyyy/MM/dd hh:mm")) : QString(),
-             QString::number(a.AUTH), a.PASSWD});
+        rows.append({a.USERID, a.USERNM, StaffMaster::authName(a.AUTH), a.LISTID,
+                     dateText(a.FROMDT), dateText(a.TODT), DateText::dateTime(a.DEL_DT),
+                     QString::number(a.AUTH), a.PASSWD});
         deleted.append(a.DEL_DT.isValid());
     }
     MasterGrid::fill(grid, rows, deleted);
@@ -155,10 +154,8 @@ void TfrmUser::rowClicked(int row)
     edtPasswd->setText(MasterGrid::cell(grid, row, ColPassword));
     cbxAuth->setCurrentIndex(cbxAuth->findData(MasterGrid::cell(grid, row, ColAuthNo).toInt()));
     edtListId->setText(MasterGrid::cell(grid, row, ColOrder));
-    dtpFrom->setDate(
-        QDate::fromString(MasterGrid::cell(grid, row, ColFrom), QStringLiteral("yyyy/MM/dd")));
-    dtpTo->setDate(
-        QDate::fromString(MasterGrid::cell(grid, row, ColTo), QStringLiteral("yyyy/MM/dd")));
+    dtpFrom->setDate(QDate::fromString(MasterGrid::cell(grid, row, ColFrom), DateText::kDate));
+    dtpTo->setDate(QDate::fromString(MasterGrid::cell(grid, row, ColTo), DateText::kDate));
 }
 
 void TfrmUser::focusField(MasterField f)
