@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QInputMethodEvent>
 #include <QMessageBox>
+#include <QProcess>
 #include <QTimer>
 #include <QWidget>
 #include <QtTest>
@@ -67,4 +68,58 @@ inline void shoot(QWidget* w, const QString& name)
         return;
     QApplication::processEvents();
     w->grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
+}
+
+// A window manager for the rows that want frames; it ends with the row.
+class WindowManager
+{
+public:
+    explicit WindowManager(bool wanted)
+    {
+        if (!wanted)
+            return;
+        m_proc.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
+        m_proc.waitForStarted(5000);
+        // Ready once it has announced itself on the root window (EWMH).
+        for (int i = 0; i < 100 && !announced(); ++i)
+            QTest::qWait(100);
+    }
+    static bool announced()
+    {
+        QProcess xprop;
+        xprop.start(QStringLiteral("xprop"),
+                    {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")});
+        xprop.waitForFinished(3000);
+        return xprop.readAllStandardOutput().contains("window id");
+    }
+    ~WindowManager()
+    {
+        if (m_proc.state() == QProcess::NotRunning)
+            return;
+        m_proc.terminate();
+        if (!m_proc.waitForFinished(3000))
+            m_proc.kill();
+    }
+
+private:
+    QProcess m_proc;
+};
+
+// Shows the window and waits until the window manager has framed and placed it.
+inline void showSettled(QWidget* w, bool frames)
+{
+    w->show();
+    // Exposure is waited for, not required: a busy window manager may be late, and the
+    // placement below is what counts.
+    static_cast<void>(QTest::qWaitForWindowExposed(w, 10000));
+    // The frame comes when the window manager has taken the window (not checked: a slow
+    // machine may take longer, and the placement below is what counts).
+    for (int i = 0; frames && i < 30 && w->frameGeometry() == w->geometry(); ++i)
+        QTest::qWait(100);
+    // Placement may come in more than one step: wait until it stays put.
+    QRect last;
+    for (int i = 0; i < 20 && last != w->frameGeometry(); ++i) {
+        last = w->frameGeometry();
+        QTest::qWait(100);
+    }
 }
