@@ -1373,6 +1373,34 @@ private Q_SLOTS:
         QTRY_COMPARE(QApplication::focusWidget(), want);
     }
 
+    // The inputs' colours follow the mode and the cursor: light yellow for reading, white for
+    // editing, light red behind the input with the cursor.
+    void inputColours()
+    {
+        MainWindowRig rig;
+        storeCustomer(*rig.db, QStringLiteral("0311112222"), QStringLiteral("山田商店"));
+        TfrmMain w(*rig.center, {});
+        w.show();
+        w.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        w.custPages()->OpenCustTab(QStringLiteral("0311112222"));
+        TfraCust* f = current(w);
+        const auto base = [](const QWidget* input) {
+            return input->palette().color(QPalette::Base);
+        };
+        for (const QWidget* input : std::initializer_list<const QWidget*>{
+                 f->edtCustName, f->edtTel, f->edtZip, f->cbxSex, f->dtpCustBirth, f->memOthers})
+            QCOMPARE(base(input), QColor(0xff, 0xff, 0xe1));
+        f->btnEdit->click();
+        f->edtCustName->setFocus();
+        QTRY_COMPARE(base(f->edtCustName), QColor(0xff, 0xc8, 0xc8));
+        QCOMPARE(base(f->edtFax), QColor(Qt::white));
+        f->edtFax->setFocus();
+        QTRY_COMPARE(base(f->edtFax), QColor(0xff, 0xc8, 0xc8));
+        QCOMPARE(base(f->edtCustName), QColor(Qt::white));
+        QCOMPARE(f->edtCustName->palette().color(QPalette::Text), QColor(Qt::black));
+    }
+
     // With reception records off, the reception list is hidden and calls carry no marks.
     void withoutReceptionRecords()
     {

@@ -83,6 +83,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("window");
         QTest::newRow("main window") << "main";
         QTest::newRow("customer page after a ring") << "ring";
+        QTest::newRow("stored customer after a ring") << "stored";
         QTest::newRow("search window") << "search";
         QTest::newRow("export window") << "export";
         QTest::newRow("file dialog") << "file";
@@ -100,6 +101,16 @@ private Q_SLOTS:
             rig.center->TelReceiveProc(QStringLiteral("0299998888"), {}, 1, {});
             QTRY_VERIFY(main.custPages()->currentFrame());
             shootScreen(QStringLiteral("customer-page-after-ring"));
+        } else if (window == QLatin1String("stored")) {
+            TCust c;
+            c.CUST_TEL = QStringLiteral("03-1111-2222");
+            c.CUST_NAME = QStringLiteral("山田商店");
+            c.CUST_KANA = QStringLiteral("ヤマダショウテン");
+            c.ADDRESS = QStringLiteral("東京都千代田区丸の内1-1-1");
+            rig.db->InsertCustData(c);
+            rig.center->TelReceiveProc(QStringLiteral("0311112222"), {}, 1, {});
+            QTRY_VERIFY(main.custPages()->currentFrame());
+            shootScreen(QStringLiteral("customer-page-stored"));
         } else if (window == QLatin1String("search")) {
             TfrmSearch search(SearchDefinition::kPhoneBook, *rig.db, &main);
             showSettled(&search, true);

@@ -10,6 +10,7 @@
 #include "ui/accept/CodeCombo.h"
 #include "ui/common/FieldLimit.h"
 #include "ui/common/FrameKeys.h"
+#include "ui/common/InputColours.h"
 #include "ui/common/InputModes.h"
 
 #include <QComboBox>
@@ -187,12 +188,8 @@ void TfraAccept::applyMode(bool editing)
     richContent->setReadOnly(!editing);
     btnSave->setEnabled(editing);
     btnCancel->setEnabled(editing);
-    const QString background = editing ? QStringLiteral("white") : kBrowseBackground;
-    setStyleSheet(QStringLiteral("QLineEdit, QComboBox, QDateEdit, QTimeEdit, QTextEdit "
-                                 "{ background: %1; color: black; } "
-                                 "QLineEdit:focus, QComboBox:focus, QDateEdit:focus, "
-                                 "QTimeEdit:focus, QTextEdit:focus { background: %2; }")
-                      .arg(background, editing ? kFocusBackground : background));
+    const QColor background(editing ? QStringLiteral("white") : kBrowseBackground);
+    InputColours::paint(this, background, editing ? QColor(kFocusBackground) : background);
     btnSave->setStyleSheet(editing ? QStringLiteral("background: #80ff00;") : QString());
     btnCancel->setStyleSheet(editing ? QStringLiteral("background: #ffff60;") : QString());
     const bool stored = m_actNo >= 0;

@@ -14,6 +14,7 @@
 #include "ui/common/DateColumn.h"
 #include "ui/common/FieldLimit.h"
 #include "ui/common/FrameKeys.h"
+#include "ui/common/InputColours.h"
 #include "ui/common/InputModes.h"
 #include "ui/common/ReadingCapture.h"
 #include "ui/customers/OptionGrid.h"
@@ -36,6 +37,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSplitter>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTableWidget>
@@ -165,7 +167,9 @@ void TfraCust::buildLayout()
     auto* split = new QSplitter(Qt::Vertical, this);
 
     PageCust = new QTabWidget(split);
-    PageCust->setStyleSheet(kTabStyle);
+    // On the tab bar alone: a style sheet on the page control would reach every widget below.
+    if (auto* bar = PageCust->findChild<QTabBar*>(QString(), Qt::FindDirectChildrenOnly))
+        bar->setStyleSheet(kTabStyle);
     // On a short window the basic tab scrolls rather than letting its fields overlap.
     auto* basicScroll = new QScrollArea;
     basicScroll->setFrameShape(QFrame::NoFrame);
@@ -584,14 +588,9 @@ void TfraCust::applyMode(bool editing)
     sgdOption20->setEditable(editing);
     btnOk->setEnabled(editing);
     btnCancel->setEnabled(editing);
-    const QString background = editing ? QStringLiteral("white") : kBrowseBackground;
-    PageCust->widget(0)->setStyleSheet(
-        QStringLiteral("QLineEdit, QComboBox, QDateEdit { background: %1; color: black; } "
-                       "QLineEdit:focus, QDateEdit:focus { background: %2; }")
-            .arg(background, kFocusBackground));
-    memOthers->setStyleSheet(QStringLiteral("QPlainTextEdit { background: %1; color: black; } "
-                                            "QPlainTextEdit:focus { background: %2; }")
-                                 .arg(background, kFocusBackground));
+    const QColor background(editing ? QStringLiteral("white") : kBrowseBackground);
+    InputColours::paint(PageCust->widget(0), background, QColor(kFocusBackground));
+    InputColours::paint(memOthers, background, QColor(kFocusBackground));
     btnOk->setStyleSheet(editing ? QStringLiteral("background: #80ff00;") : QString());
     btnCancel->setStyleSheet(editing ? QStringLiteral("background: #ffff60;") : QString());
     const bool stored = m_custNo != -1;
