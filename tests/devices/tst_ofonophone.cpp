@@ -253,12 +253,18 @@ private Q_SLOTS:
     void dialGoesThroughTheService()
     {
         SETUP();
+        // A call that rings just as the user dials is not lost: the link stays as it is.
+        QSignalSpy handled(m_center.get(), &CallCenter::callHandled);
+        stub(QStringLiteral("call %1 voicecall01 incoming 0311112222").arg(m_path));
         QVERIFY(m_center->ComTelCall(0, QStringLiteral("03-1234-5678")));
         QCOMPARE(stub(QStringLiteral("dialled %1").arg(m_path)), QStringLiteral("0312345678"));
-        QCOMPARE(logRows(), QStringList{QStringLiteral("発信 0312345678 5678")});
+        QTRY_COMPARE_WITH_TIMEOUT(handled.count(), 1, 10000);
         // The phone's own call appearing on the modem is not an incoming one.
         QTest::qWait(300);
-        QCOMPARE(logRows().size(), 1);
+        QStringList rows = logRows();
+        rows.sort();
+        QCOMPARE(rows, (QStringList{QStringLiteral("発信 0312345678 5678"),
+                                    QStringLiteral("着信 0311112222 5678")}));
 
         stub(QStringLiteral("dialfails %1 1").arg(m_path));
         m_prompter->clear();
@@ -266,7 +272,7 @@ private Q_SLOTS:
         QCOMPARE(m_prompter->texts().size(), 1);
         QVERIFY2(m_prompter->texts().first().endsWith(QStringLiteral("(BT101)")),
                  qPrintable(m_prompter->texts().first()));
-        QCOMPARE(logRows().size(), 1);
+        QCOMPARE(logRows().size(), 2);
     }
 
     // Out of range and back, by the modem's removal and re-addition or by its Online property:
