@@ -155,11 +155,13 @@ QString availabilityText(Availability a)
         return {};
     case Availability::NotRunning:
         return QStringLiteral("oFono（ハンズフリー接続のサービス）が起動していません。\n"
-                              "「sudo systemctl enable --now ofono」で起動してください。");
+                              "端末で次のコマンドを実行して起動してください。\n"
+                              "    sudo systemctl enable --now ofono");
     case Availability::NotInstalled:
         return QStringLiteral("Bluetooth で接続するスマートフォンを使うには oFono が必要です。\n"
-                              "「sudo apt install ofono」でインストールし、"
-                              "「sudo systemctl enable --now ofono」で起動してください。");
+                              "端末で次のコマンドを実行してインストールし、起動してください。\n"
+                              "    sudo apt install ofono\n"
+                              "    sudo systemctl enable --now ofono");
     case Availability::NoBus:
         break;
     }

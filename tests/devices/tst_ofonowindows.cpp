@@ -203,6 +203,7 @@ private Q_SLOTS:
         w.edtTelNo->setText(typed);
         w.edtName->setText(QStringLiteral("支店"));
         w.edtRead->setText(QStringLiteral("してん"));
+        showAndShoot(&w, QStringLiteral("name-with-number"));
         w.btnOKClick();
         QCOMPARE(m_prompter->texts(), QStringList{message});
         QVERIFY(w.result() != QDialog::Accepted);
