@@ -3,7 +3,6 @@
 #include "devices/DeviceWait.h"
 
 #include <QDBusArgument>
-#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDBusPendingCall>
@@ -141,11 +140,31 @@ Availability availability()
     const QDBusConnection c = bus();
     if (!c.isConnected())
         return Availability::NoBus;
-    if (c.interface() && c.interface()->isServiceRegistered(kService).value())
+    // Asked of the bus with a bound of its own: a bus that does not answer holds nothing up.
+    QDBusMessage ask = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("NameHasOwner"));
+    ask << kService;
+    const QDBusMessage answer = c.call(ask, QDBus::Block, 2000);
+    if (answer.type() == QDBusMessage::ReplyMessage && answer.arguments().value(0).toBool())
         return Availability::Running;
     const bool installed = QFileInfo::exists(QStringLiteral("/usr/sbin/ofonod")) ||
                            QFileInfo::exists(QStringLiteral("/usr/lib/ofono/ofonod"));
     return installed ? Availability::NotRunning : Availability::NotInstalled;
+}
+
+bool isDenial(const QDBusMessage& reply)
+{
+    return reply.type() == QDBusMessage::ErrorMessage &&
+           reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.AccessDenied");
+}
+
+QString policyCommand()
+{
+    return QStringLiteral(
+        "echo '<busconfig><policy group=\"dialout\"><allow send_destination=\"org.ofono\"/>"
+        "</policy></busconfig>' | sudo tee /etc/dbus-1/system.d/ribbota3-ofono.conf && "
+        "sudo systemctl reload dbus");
 }
 
 QString availabilityText(Availability a)
@@ -153,6 +172,12 @@ QString availabilityText(Availability a)
     switch (a) {
     case Availability::Running:
         return {};
+    case Availability::Denied:
+        return QStringLiteral("oFono は動いていますが、このユーザーには使用が許可されていません。\n"
+                              "端末で次のコマンドを実行して dialout グループに許可してください"
+                              "（dialout グループに入っていない場合は「sudo usermod -aG dialout "
+                              "$USER」のあと、ログインし直してください）。\n") +
+               policyCommand();
     case Availability::NotRunning:
         return QStringLiteral("oFono（ハンズフリー接続のサービス）が起動していません。\n"
                               "端末で次のコマンドを実行して起動してください。\n"
@@ -169,8 +194,10 @@ QString availabilityText(Availability a)
                           "Bluetooth のスマートフォンを探せません。");
 }
 
-std::optional<QList<Modem>> list(int timeoutMs)
+std::optional<QList<Modem>> list(int timeoutMs, bool* denied)
 {
+    if (denied)
+        *denied = false;
     const QDBusConnection c = bus();
     if (!c.isConnected())
         return std::nullopt;
@@ -180,6 +207,8 @@ std::optional<QList<Modem>> list(int timeoutMs)
     DeviceWait::waitFor([&pending] { return pending.isFinished(); }, 1, timeoutMs + 100);
     if (!pending.isFinished())
         return std::nullopt;
+    if (denied)
+        *denied = isDenial(pending.reply());
     return modemsOf(pending.reply());
 }
 

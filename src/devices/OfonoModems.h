@@ -63,6 +63,7 @@ std::optional<QList<Modem>> modemsOf(const QDBusMessage& reply);
 enum class Availability
 {
     Running,      // the service answers on the bus
+    Denied,       // the service runs, but the bus lets this user not talk to it
     NotRunning,   // installed, but not on the bus
     NotInstalled, // no ofonod on this machine
     NoBus,        // the bus itself cannot be reached
@@ -72,8 +73,15 @@ Availability availability();
 QString availabilityText(Availability a);
 
 // The modems oFono knows now, asked with a bound (timeoutMs) and the event loop running; nothing
-// when the service did not answer in time or answered something else.
-std::optional<QList<Modem>> list(int timeoutMs = 3000);
+// when the service did not answer in time or answered something else (*denied: because the
+// bus refused the question to this user).
+std::optional<QList<Modem>> list(int timeoutMs = 3000, bool* denied = nullptr);
+// The bus refused a call to oFono: its policy lets only root talk to it unless a rule allows
+// more.
+bool isDenial(const QDBusMessage& reply);
+// The rule that lets the members of group dialout talk to oFono, and the command that
+// installs it.
+QString policyCommand();
 
 // The first usable own number of a SubscriberNumbers property; empty when there is none.
 QString subscriberNumberOf(const QVariant& numbers);

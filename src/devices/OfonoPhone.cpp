@@ -112,6 +112,11 @@ void OfonoPhone::Connect(int portNo)
             &OfonoPhone::modemRemoved);
     log(QStringLiteral("connected."));
     refresh();
+    if (m_denied) {
+        // The bus lets this user not talk to oFono: as good as a port that cannot be opened.
+        DisConnect();
+        throw RibbotaError(OfonoModems::availabilityText(OfonoModems::Availability::Denied));
+    }
 }
 
 void OfonoPhone::DisConnect()
@@ -187,6 +192,7 @@ bool OfonoPhone::refresh(int timeoutMs)
         log(QStringLiteral("GetModems: no answer"));
         return false;
     }
+    m_denied = OfonoModems::isDenial(pending.reply());
     const auto modems = OfonoModems::modemsOf(pending.reply());
     if (!modems) {
         log(QStringLiteral("GetModems: unusable answer ") + pending.reply().errorName() +

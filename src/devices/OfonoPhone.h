@@ -112,4 +112,6 @@ private:
     QString m_subscriberNumber;
     QStringList m_reported;
     int m_eventDepth = 0;
+    // The last GetModems was refused by the bus's policy.
+    bool m_denied = false;
 };

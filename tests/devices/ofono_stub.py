@@ -19,6 +19,8 @@ standard input; every command answers one line, "OK [data]" or "ERR text":
   flood PATH COUNT REPEATS          COUNT calls from 0399000000+i, each CallAdded REPEATS times
   dialled PATH                      the numbers Dial was asked for, comma-separated
   dialfails PATH 0|1                Dial answers with an error from now on
+  deny 0|1                          GetModems is refused as the system bus refuses a user its
+                                    policy does not let talk to oFono
   quit
 """
 import ast
@@ -145,6 +147,11 @@ def main():
             elif cmd == 'dialled':
                 calls = mock_of(args[0]).GetMethodCalls('Dial')
                 reply = ','.join(str(c[1][0]) for c in calls)
+            elif cmd == 'deny':
+                code = GET_MODEMS if args[0] == '0' else (
+                    'raise dbus.exceptions.DBusException("Rejected send message", '
+                    'name="org.freedesktop.DBus.Error.AccessDenied")')
+                root_mock.AddMethod('org.ofono.Manager', 'GetModems', '', 'a(oa{sv})', code)
             elif cmd == 'dialfails':
                 dbus.Interface(bus.get_object('org.ofono', args[0]), dbus.PROPERTIES_IFACE).Set(
                     'test.Stub', 'DialFails', dbus.Boolean(args[1] == '1'))

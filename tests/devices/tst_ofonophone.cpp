@@ -361,16 +361,33 @@ private Q_SLOTS:
         QCOMPARE(phone()->portName(), QStringLiteral("BT101"));
     }
 
-    // oFono not running at start: the start-up says the phone could not be reached; once the
-    // service is there, a check picks the phone up without a restart.
-    void serviceStartedLaterIsPickedUp()
+    // oFono not running at start, or the bus not letting this user talk to it: the start-up
+    // says the phone could not be reached; once the service is there, a check picks the phone
+    // up without a restart.
+    void phoneUnreachableAtStartIsPickedUpLater_data()
     {
+        QTest::addColumn<bool>("running");
+        QTest::newRow("oFono not running") << false;
+        QTest::newRow("refused by the bus") << true;
+    }
+    void phoneUnreachableAtStartIsPickedUpLater()
+    {
+        QFETCH(bool, running);
+        if (running) {
+            QVERIFY(m_stub->start());
+            stub(QStringLiteral("deny 1"));
+        }
         SETUP(kOwn, QString(), false);
         QCOMPARE(m_prompter->texts().size(), 1);
         QVERIFY(m_prompter->texts().first().startsWith(
             QStringLiteral("携帯電話への接続に失敗しました。")));
         QVERIFY(!phone()->Active);
-        QVERIFY(m_stub->start());
+        if (running) {
+            QVERIFY(TestEnv::currentLogs().contains(QStringLiteral("ribbota3-ofono.conf")));
+            stub(QStringLiteral("deny 0"));
+        } else {
+            QVERIFY(m_stub->start());
+        }
         stub(QStringLiteral("modem %1 Pixel %2").arg(m_path, kOwn));
         sup().MobileTimerTimer();
         QVERIFY(phone()->Active);

@@ -112,18 +112,35 @@ private Q_SLOTS:
         QVERIFY(m_prompter->texts().isEmpty());
     }
 
-    // Without oFono the window says so and how to get it, and offers no hands-free phone.
+    // Without oFono, or without the bus's leave to talk to it, the window says so and how to
+    // put it right, and offers no hands-free phone.
+    void entryWindowSaysWhenOfonoIsAway_data()
+    {
+        QTest::addColumn<bool>("running");
+        QTest::addColumn<QString>("told");
+        QTest::newRow("not there") << false << "sudo systemctl enable --now ofono";
+        QTest::newRow("refused by the bus") << true << "/etc/dbus-1/system.d/ribbota3-ofono.conf";
+    }
     void entryWindowSaysWhenOfonoIsAway()
     {
+        QFETCH(bool, running);
+        QFETCH(QString, told);
         m_env->loadAll();
+        if (running) {
+            startStub();
+            m_stub->command(QStringLiteral("deny 1"));
+        }
         TfrmEntryTelPort w;
-        const OfonoModems::Availability a = OfonoModems::availability();
+        const OfonoModems::Availability a =
+            running ? OfonoModems::Availability::Denied : OfonoModems::availability();
         QVERIFY(a != OfonoModems::Availability::Running);
         QCOMPARE(w.lblHandsFree->text(), OfonoModems::availabilityText(a));
-        QVERIFY(w.lblHandsFree->text().contains(QStringLiteral("ofono")));
+        QVERIFY(w.lblHandsFree->text().contains(told));
         QVERIFY(!w.rabHandsFree->isEnabled());
         QCOMPARE(w.cbxHandsFree->count(), 0);
-        showAndShoot(&w, QStringLiteral("entry-no-ofono"));
+        showAndShoot(&w, QStringLiteral("entry-no-ofono-") +
+                             QString::fromLatin1(QTest::currentDataTag())
+                                 .replace(QLatin1Char(' '), QLatin1Char('-')));
     }
 
     // Adding a hands-free phone through the port list: a phone that tells its number is added

@@ -104,10 +104,13 @@ void TfrmEntryTelPort::fillHandsFree()
     QSet<QString> configured;
     for (const MobileSupervisor::HandsFreeEntry& h : MobileSupervisor::readHandsFreeList())
         configured.insert(h.id);
-    const auto modems = OfonoModems::list();
+    bool denied = false;
+    const auto modems = OfonoModems::list(3000, &denied);
     if (!modems) {
         lblHandsFree->setText(
-            QStringLiteral("oFono が応答しません。しばらくしてからもう一度開いてください。"));
+            denied
+                ? OfonoModems::availabilityText(OfonoModems::Availability::Denied)
+                : QStringLiteral("oFono が応答しません。しばらくしてからもう一度開いてください。"));
         cbxHandsFree->setEnabled(false);
         rabHandsFree->setEnabled(false);
         return;
