@@ -99,7 +99,7 @@ set(CPACK_DEBIAN_PACKAGE_DEPENDS
     "firebird3.0-server-core, espeak-ng-data, qt6-qpa-plugins, qt6-translations-l10n, fonts-ipafont-gothic")
 # xdg-utils opens the manual (and maps, mail, linked URLs) in the desktop's browser.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils")
-set(CPACK_DEBIAN_PACKAGE_SUGGESTS "libqt6sql6-odbc, firebird3.0-server")
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "libqt6sql6-odbc, firebird3.0-server, ofono")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA
     ${CMAKE_CURRENT_LIST_DIR}/postinst ${CMAKE_CURRENT_LIST_DIR}/postrm)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)

@@ -19,6 +19,8 @@ PACKAGES=(
   # tests: window placement under a window manager that draws frames
   openbox
   socat dbus-daemon
+  # tests: an oFono stand-in (hands-free smartphones) on a private bus
+  python3-dbusmock
   dpkg-dev desktop-file-utils
   # the package's checks: Debian's package checker, hardening-check, AppStream validation
   lintian devscripts appstream

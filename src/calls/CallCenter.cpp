@@ -14,6 +14,7 @@
 #include "data/SqlText.h"
 #include "data/TdmCmn.h"
 #include "devices/CallerId.h"
+#include "devices/MobilePhone.h"
 #include "devices/MobileSupervisor.h"
 #include "devices/TTellAccess.h"
 
@@ -399,40 +400,45 @@ bool CallCenter::ComTelCall(int index, const QString& telNo)
     writeLog(QStringLiteral("strCallTel=") + dialled);
     QTimer* timer = m_supervisor->MobileTimer();
     timer->stop();
-    TTellAccess* phone = m_supervisor->phone(index);
+    MobilePhone* phone = m_supervisor->device(index);
     const int port = phone ? phone->PortNo : -1;
     const int tail = phone ? phone->TelNoTail : -1;
-    const QString com = QString::number(port);
+    const QString com = phone ? phone->portName() : QStringLiteral("COM-1");
     try {
         if (!phone)
             throw RibbotaError(QStringLiteral("携帯電話が設定されていません。"));
-        const quint64 table = m_supervisor->tableGeneration();
-        phone->DisConnect();
-        pumpEvents200ms();
-        // The phones may have been set up anew meanwhile (the port window): this one is gone.
-        if (m_supervisor->tableGeneration() != table)
-            throw RibbotaError(QStringLiteral("携帯電話の設定が変更されました。"));
-        phone->Connect(port);
+        // A serial phone dials on a freshly opened port; a hands-free phone keeps its link, so
+        // no call is missed meanwhile.
+        if (phone->reopensToDial()) {
+            const quint64 table = m_supervisor->tableGeneration();
+            phone->DisConnect();
+            pumpEvents200ms();
+            // The phones may have been set up anew meanwhile (the port window): this one is gone.
+            if (m_supervisor->tableGeneration() != table)
+                throw RibbotaError(QStringLiteral("携帯電話の設定が変更されました。"));
+            phone->Connect(port);
+        }
     } catch (const std::exception& e) {
-        writeLog(QStringLiteral("Connectエラー COM") + com + QStringLiteral(" E.Message=") +
+        writeLog(QStringLiteral("Connectエラー ") + com + QStringLiteral(" E.Message=") +
                  exceptionMessage(e));
         prompter().error(QStringLiteral("携帯電話への接続に失敗しました。\r\n通信設定、携帯電話との"
-                                        "接続状態を確認してください。(COM") +
+                                        "接続状態を確認してください。(") +
                          com + QLatin1Char(')'));
         timer->start(500);
         return false;
     }
     const quint64 table = m_supervisor->tableGeneration();
-    pumpEvents200ms();
+    if (phone->reopensToDial())
+        pumpEvents200ms();
     try {
         if (m_supervisor->tableGeneration() != table)
             throw RibbotaError(QStringLiteral("携帯電話の設定が変更されました。"));
         phone->SendCall(dialled);
     } catch (const std::exception& e) {
-        writeLog(QStringLiteral("SendCallエラー COM") + com + QStringLiteral(" E.Message=") +
+        writeLog(QStringLiteral("SendCallエラー ") + com + QStringLiteral(" E.Message=") +
                  exceptionMessage(e));
         prompter().error(QStringLiteral("携帯電話の発信処理に失敗しました。\r\n通信設定、携帯電話と"
-                                        "の接続状態を確認してください。(COM") +
+                                        "の接続状態を確認してください。(") +
                          com + QLatin1Char(')'));
         timer->start(500);
         return false;

@@ -7,6 +7,8 @@
 #include "app/ThreadLogger.h"
 #include "devices/DeviceWait.h"
 #include "devices/MobileNames.h"
+#include "devices/OfonoModems.h"
+#include "devices/OfonoPhone.h"
 #include "devices/TCommX.h"
 #include "devices/TTellAccess.h"
 #include "platform/AppPaths.h"
@@ -106,6 +108,66 @@ QStringList MobileSupervisor::selectablePorts()
     return out;
 }
 
+QList<MobileSupervisor::HandsFreeEntry> MobileSupervisor::readHandsFreeList()
+{
+    const QString value = readSetting(QStringLiteral("MOBILE"), QStringLiteral("OFONO_S"));
+    QList<HandsFreeEntry> out;
+    if (value.trimmed().isEmpty())
+        return out;
+    for (const QString& e : value.split(QLatin1Char(','))) {
+        const QString entry = e.trimmed();
+        const qsizetype eq = entry.indexOf(QLatin1Char('='));
+        bool ok = false;
+        const int port = eq > 0 ? entry.left(eq).trimmed().toInt(&ok) : -1;
+        const QString id = eq > 0 ? entry.mid(eq + 1).trimmed() : QString();
+        const bool taken = std::any_of(out.cbegin(), out.cend(), [&](const HandsFreeEntry& h) {
+            return h.portNo == port || h.id == id;
+        });
+        if (!ok || port <= 0 || !OfonoModems::isValidId(id) || taken) {
+            writeLog(QStringLiteral("OFONO_S entry left out: ") + entry.left(80));
+            continue;
+        }
+        out.append({port, id});
+    }
+    return out;
+}
+
+void MobileSupervisor::writeHandsFreeList(const QList<HandsFreeEntry>& phones)
+{
+    QStringList entries;
+    for (const HandsFreeEntry& h : phones)
+        entries << QString::number(h.portNo) + QLatin1Char('=') + h.id;
+    writeSetting(QStringLiteral("MOBILE"), QStringLiteral("OFONO_S"),
+                 QLatin1Char('"') + entries.join(QLatin1Char(',')) + QLatin1Char('"'));
+}
+
+int MobileSupervisor::nextHandsFreePort()
+{
+    QSet<int> used;
+    for (const QString& e : readPortList())
+        used.insert(portNumberOf(e));
+    for (const HandsFreeEntry& h : readHandsFreeList())
+        used.insert(h.portNo);
+    int n = 101;
+    while (used.contains(n))
+        ++n;
+    return n;
+}
+
+void MobileSupervisor::removePhones(const QSet<int>& portNos)
+{
+    QStringList ports = readPortList();
+    const qsizetype serialBefore = ports.size();
+    ports.removeIf([&](const QString& e) { return portNos.contains(portNumberOf(e)); });
+    if (ports.size() != serialBefore)
+        writePortList(ports);
+    QList<HandsFreeEntry> handsFree = readHandsFreeList();
+    const qsizetype before = handsFree.size();
+    handsFree.removeIf([&](const HandsFreeEntry& h) { return portNos.contains(h.portNo); });
+    if (handsFree.size() != before)
+        writeHandsFreeList(handsFree);
+}
+
 int MobileSupervisor::checkIntervalMs()
 {
     // An interval below one second would check the phones without pause.
@@ -114,11 +176,42 @@ int MobileSupervisor::checkIntervalMs()
 
 // ---- the phones table ------------------------------------------------------------------------
 
-TTellAccess* MobileSupervisor::phone(int index) const
+MobilePhone* MobileSupervisor::device(int index) const
 {
     if (index < 0 || index >= phoneCount())
         return nullptr;
     return m_phones[static_cast<size_t>(index)].get();
+}
+
+TTellAccess* MobileSupervisor::phone(int index) const
+{
+    return qobject_cast<TTellAccess*>(device(index));
+}
+
+OfonoPhone* MobileSupervisor::handsFree(int index) const
+{
+    return qobject_cast<OfonoPhone*>(device(index));
+}
+
+void MobileSupervisor::phoneReported(MobilePhone* phone, const QString& telNo,
+                                     const QDateTime& when)
+{
+    StartTelThread(telNo, QString(), phone->TelNoTail, phone->ReadName, when);
+    Q_EMIT calledPhone(phone->SelfTelNo, phone->DispName);
+}
+
+void MobileSupervisor::bindHandlers(OfonoPhone* p)
+{
+    p->OnReceiveTellNo = [this](OfonoPhone* sender, const QString& telNo, const QDateTime& when) {
+        if (sender)
+            phoneReported(sender, telNo, when);
+    };
+    p->OnStateChanged = [this](OfonoPhone* sender) {
+        // In reach again with a known number: active at once, not only at the next check.
+        sender->Active =
+            sender->reachable() && !sender->SelfTelNo.isEmpty() && sender->TelNoTail != -1;
+        Q_EMIT phoneStateChanged();
+    };
 }
 
 void MobileSupervisor::bindHandlers(TTellAccess* p)
@@ -127,11 +220,8 @@ void MobileSupervisor::bindHandlers(TTellAccess* p)
         m_receivedOwnTelNo = telNo;
     };
     p->OnReceiveTellNo = [this](TTellAccess* sender, const QString& telNo) {
-        if (!sender)
-            return;
-        // The call first (it is on disk when this returns), then the receiving phone's panel.
-        StartTelThread(telNo, QString(), sender->TelNoTail, sender->ReadName, sender->reportTime());
-        Q_EMIT calledPhone(sender->SelfTelNo, sender->DispName);
+        if (sender)
+            phoneReported(sender, telNo, sender->reportTime());
     };
 }
 
@@ -163,6 +253,15 @@ void MobileSupervisor::InitMobileCom()
         auto p =
             std::make_unique<TTellAccess>(1000, logLevel, std::make_unique<TThreadLogger>(logPath));
         p->PortNo = portNumberOf(entry);
+        bindHandlers(p.get());
+        m_phones.push_back(std::move(p));
+    }
+    for (const HandsFreeEntry& h : readHandsFreeList()) {
+        const QString logPath = phoneLogPath(QStringLiteral("BT") + QString::number(h.portNo));
+        QFile::remove(logPath);
+        auto p =
+            std::make_unique<OfonoPhone>(h.id, logLevel, std::make_unique<TThreadLogger>(logPath));
+        p->PortNo = h.portNo;
         bindHandlers(p.get());
         m_phones.push_back(std::move(p));
     }
@@ -217,8 +316,47 @@ void MobileSupervisor::openPhones(const QStringList& ports, quint64 generation)
         }
         loadNames(i);
     }
+    // The hands-free phones follow the serial ones in the table.
+    for (int i = static_cast<int>(ports.size()); i < phoneCount(); ++i) {
+        if (!openHandsFree(i, generation, &connectFailed))
+            return;
+    }
     if (connectFailed)
         prompter().error(kConnectFailed);
+}
+
+QString MobileSupervisor::ownNumberOf(const OfonoPhone* p)
+{
+    QString telNo = p->subscriberNumber();
+    if (telNo.isEmpty())
+        telNo = OfonoPhone::storedOwnNumber(p->id());
+    return DeviceWait::isInt64(telNo) ? telNo : QString();
+}
+
+bool MobileSupervisor::openHandsFree(int index, quint64 generation, bool* connectFailed)
+{
+    OfonoPhone* p = handsFree(index);
+    if (!p)
+        return true;
+    try {
+        p->Connect(p->PortNo);
+    } catch (const RibbotaError& e) {
+        *connectFailed = true;
+        writeLog(QStringLiteral("Connectエラー ") + p->portName() + QStringLiteral(" E.Message=") +
+                 e.message());
+        return generation == m_generation;
+    }
+    if (generation != m_generation)
+        return false;
+    const QString telNo = ownNumberOf(p);
+    SetMobileActive(index, telNo);
+    if (!telNo.isEmpty() && !MobileNames::read(telNo).exists() && askPhoneName) {
+        askPhoneName(telNo);
+        if (generation != m_generation)
+            return false;
+    }
+    loadNames(index);
+    return true;
 }
 
 void MobileSupervisor::FreeMobileCom()
@@ -233,11 +371,16 @@ bool MobileSupervisor::freePhones()
     ++m_generation;
     if (m_phones.empty())
         return false;
-    std::vector<std::unique_ptr<TTellAccess>> phones;
+    std::vector<std::unique_ptr<MobilePhone>> phones;
     phones.swap(m_phones);
     for (auto& p : phones) {
-        p->OnReceiveTellNo = nullptr;
-        p->OnReceiveOwnTellNo = nullptr;
+        if (auto* serial = qobject_cast<TTellAccess*>(p.get())) {
+            serial->OnReceiveTellNo = nullptr;
+            serial->OnReceiveOwnTellNo = nullptr;
+        } else if (auto* o = qobject_cast<OfonoPhone*>(p.get())) {
+            o->OnReceiveTellNo = nullptr;
+            o->OnStateChanged = nullptr;
+        }
         p->DisConnect();
         DeviceWait::pause();
         // A phone whose event is being handled further up the stack goes when that is over.
@@ -253,13 +396,13 @@ bool MobileSupervisor::SetMobileActive(int index, const QString& telNo)
 {
     writeLog(QStringLiteral("SetMobileActive i=") + QString::number(index) +
              QStringLiteral(" TelNo=") + telNo);
-    TTellAccess* p = phone(index);
+    MobilePhone* p = device(index);
     if (!p)
         return false;
     const bool changed = p->SelfTelNo != telNo;
     p->SelfTelNo = telNo;
     p->TelNoTail = tailOf(telNo);
-    p->Active = !telNo.isEmpty() && p->TelNoTail != -1;
+    p->Active = !telNo.isEmpty() && p->TelNoTail != -1 && p->reachable();
     // The names belong to the number: a new number brings its own (or none).
     if (changed)
         loadNames(index);
@@ -270,7 +413,7 @@ void MobileSupervisor::reloadNames(const QString& telNo)
 {
     bool changed = false;
     for (int i = 0; i < phoneCount(); ++i) {
-        TTellAccess* p = phone(i);
+        MobilePhone* p = device(i);
         if (telNo.isEmpty() || p->SelfTelNo != telNo)
             continue;
         const QString name = p->DispName;
@@ -284,7 +427,7 @@ void MobileSupervisor::reloadNames(const QString& telNo)
 
 void MobileSupervisor::loadNames(int index)
 {
-    TTellAccess* p = phone(index);
+    MobilePhone* p = device(index);
     if (!p)
         return;
     if (p->SelfTelNo.isEmpty()) {
@@ -365,8 +508,13 @@ void MobileSupervisor::checkPhones()
         // With the port list window open the remaining phones wait for the next check.
         if (rebuilt() || m_portWindowVisible)
             return;
+        if (handsFree(i)) {
+            if (!checkHandsFree(i, rebuilt))
+                return;
+            continue;
+        }
         TTellAccess* p = phone(i);
-        if (p->PortNo == -1)
+        if (!p || p->PortNo == -1)
             continue;
         // A port that is closed, or whose device went away (unplugged), cannot answer: it is
         // closed and opened anew below at once instead of after a wait for an answer, so a
@@ -428,14 +576,7 @@ void MobileSupervisor::checkPhones()
         QString telNo = m_receivedOwnTelNo;
         if (!DeviceWait::isInt64(telNo))
             telNo.clear();
-        if (SetMobileActive(i, telNo)) {
-            // A phone reached only now (or swapped on its cable): its names came with its
-            // number; without stored names the phone name window is offered after the check.
-            m_namesChanged = true;
-            if (!telNo.isEmpty() && !MobileNames::read(telNo).exists() &&
-                !m_namesWanted.contains(telNo))
-                m_namesWanted << telNo;
-        }
+        confirmOwnNumber(i, telNo);
         DeviceWait::pause();
         if (rebuilt())
             return;
@@ -446,6 +587,50 @@ void MobileSupervisor::checkPhones()
                      QStringLiteral(" E.Message=") + exceptionMessage(e));
         }
     }
+}
+
+void MobileSupervisor::confirmOwnNumber(int index, const QString& telNo)
+{
+    if (SetMobileActive(index, telNo)) {
+        // A phone reached only now (or swapped on its cable): its names came with its
+        // number; without stored names the phone name window is offered after the check.
+        m_namesChanged = true;
+        if (!telNo.isEmpty() && !MobileNames::read(telNo).exists() &&
+            !m_namesWanted.contains(telNo))
+            m_namesWanted << telNo;
+    }
+}
+
+bool MobileSupervisor::checkHandsFree(int index, const std::function<bool()>& rebuilt)
+{
+    OfonoPhone* p = handsFree(index);
+    const bool wasActive = p->Active;
+    if (!p->isConnected()) {
+        // oFono was not there (or not yet): try again, as a closed serial port is reopened.
+        try {
+            p->Connect(p->PortNo);
+        } catch (const RibbotaError& e) {
+            writeLog(QStringLiteral("Connectエラー ") + p->portName() +
+                     QStringLiteral(" E.Message=") + e.message());
+            return !rebuilt();
+        }
+    } else {
+        const bool answered = p->refresh();
+        // The wait may have seen the table rebuilt: p is gone then.
+        if (rebuilt())
+            return false;
+        if (!answered)
+            writeLog(QStringLiteral("GetModems not answered ") + p->portName());
+    }
+    if (rebuilt())
+        return false;
+    const QString telNo = ownNumberOf(p);
+    writeLog(p->reachable() ? QStringLiteral("FTelNo=") + telNo
+                            : QStringLiteral("not ActiveCheck ") + p->portName());
+    confirmOwnNumber(index, telNo);
+    if (wasActive != p->Active)
+        Q_EMIT phoneStateChanged();
+    return true;
 }
 
 // ---- start-up and the port list window ------------------------------------------------------

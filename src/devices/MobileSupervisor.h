@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
@@ -9,10 +10,13 @@
 #include <memory>
 #include <vector>
 
+class MobilePhone;
+class OfonoPhone;
 class TTellAccess;
 
 // The configured mobile phones and their supervision, without any window: the phones table
-// (one TTellAccess per entry of "MOBILE" "PORT_NO_S", in that order), opening them, the
+// (one TTellAccess per entry of "MOBILE" "PORT_NO_S", in that order, then one OfonoPhone per
+// hands-free phone of "MOBILE" "OFONO_S"), opening them, the
 // periodic check on MobileTimer that reconnects a phone that stopped answering and switches
 // caller-line presentation on again, and the hand-over of incoming numbers.
 //
@@ -45,9 +49,30 @@ public:
     // The check interval in ms (CHECK_INTERVAL seconds, at least one second).
     static int checkIntervalMs();
 
+    // A phone reached through oFono: its number in the phones table and its id (a Bluetooth
+    // address or a modem path). Written as "101=00:11:22:33:44:55".
+    struct HandsFreeEntry
+    {
+        int portNo = -1;
+        QString id;
+    };
+    // The entries of "OFONO_S" that can be read; others are logged and left out.
+    static QList<HandsFreeEntry> readHandsFreeList();
+    static void writeHandsFreeList(const QList<HandsFreeEntry>& phones);
+    // The number a newly added hands-free phone gets: the lowest from 101 on that no configured
+    // phone (serial or hands-free) has.
+    static int nextHandsFreePort();
+    // Removes the configured phones (of either kind) with these table numbers.
+    static void removePhones(const QSet<int>& portNos);
+
     // ---- the phones table
     int phoneCount() const { return static_cast<int>(m_phones.size()); }
+    // The phone at index, of whatever kind.
+    MobilePhone* device(int index) const;
+    // The serial phone at index (null for a phone of another kind).
     TTellAccess* phone(int index) const;
+    // The hands-free phone at index (null for a phone of another kind).
+    OfonoPhone* handsFree(int index) const;
     // Increases whenever the table is rebuilt or emptied.
     quint64 tableGeneration() const { return m_generation; }
     const QString& receivedOwnTelNo() const { return m_receivedOwnTelNo; }
@@ -101,17 +126,31 @@ Q_SIGNALS:
     // reached after start-up): the windows offer the phone name window for it, as start-up
     // does, and then call reloadNames(). Emitted after the check has ended.
     void phoneNameWanted(const QString& telNo);
+    // A phone came into reach or went out of it (a hands-free phone), so its state changed.
+    void phoneStateChanged();
 
 private:
     // FreeMobileCom without the signal; true when there were phones.
     bool freePhones();
     void bindHandlers(TTellAccess* phone);
+    void bindHandlers(OfonoPhone* phone);
+    // One hand-over for every kind: the call first (it is on disk when this returns), then the
+    // receiving phone's panels.
+    void phoneReported(MobilePhone* phone, const QString& telNo, const QDateTime& when);
     void openPhones(const QStringList& ports, quint64 generation);
+    // Opens the hands-free phone at index; false when the table was rebuilt meanwhile.
+    bool openHandsFree(int index, quint64 generation, bool* connectFailed);
+    // A hands-free phone's own number: what it tells, else what the user gave.
+    static QString ownNumberOf(const OfonoPhone* phone);
     void checkPhones();
+    // One check of a hands-free phone; false when the table was rebuilt meanwhile.
+    bool checkHandsFree(int index, const std::function<bool()>& rebuilt);
+    // After a check confirmed a phone's own number: names, menu and name window follow it.
+    void confirmOwnNumber(int index, const QString& telNo);
     bool waitOwnNumber();
     void rearm();
 
-    std::vector<std::unique_ptr<TTellAccess>> m_phones;
+    std::vector<std::unique_ptr<MobilePhone>> m_phones;
     QString m_receivedOwnTelNo;
     QTimer m_timer;
     quint64 m_generation = 0;

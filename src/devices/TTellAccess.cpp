@@ -62,7 +62,7 @@ bool TTellAccess::isUnsolicitedReport(const QString& trimmedLine)
 
 TTellAccess::TTellAccess(int responseTimeout, int logLevel, std::unique_ptr<TThreadLogger> logger,
                          QObject* parent)
-    : QObject(parent), m_logger(std::move(logger)), m_comm(std::make_unique<TCommX>()),
+    : MobilePhone(parent), m_logger(std::move(logger)), m_comm(std::make_unique<TCommX>()),
       m_logLevel(logLevel)
 {
     const quint32 r = QRandomGenerator::global()->bounded(2147483647u);

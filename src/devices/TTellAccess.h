@@ -1,5 +1,7 @@
 #pragma once
 
+#include "devices/MobilePhone.h"
+
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QObject>
@@ -18,7 +20,7 @@ class TThreadLogger;
 // the last command was) and a stage per request; an unsolicited RING switches to incoming
 // calls from any state. Received text is cut into lines at CR (or CR LF); a CR at the very
 // start of the buffer never ends a line, so the blank line in front of a result joins it.
-class TTellAccess : public QObject
+class TTellAccess : public MobilePhone
 {
     Q_OBJECT
 public:
@@ -44,13 +46,9 @@ public:
                 QObject* parent = nullptr);
     ~TTellAccess() override;
 
-    // Fields the owner sets and other parts of the program read.
-    int PortNo = -1;
-    QString SelfTelNo;
-    QString DispName;
-    QString ReadName;
-    int TelNoTail = -1;
-    bool Active = false;
+    Kind kind() const override { return Kind::Serial; }
+    QString portName() const override { return QStringLiteral("COM") + QString::number(PortNo); }
+    bool reopensToDial() const override { return true; }
 
     TelNoEvent OnReceiveTellNo;
     TelNoEvent OnReceiveOwnTellNo;
@@ -61,9 +59,9 @@ public:
     // Opens the port at 19200 bit/s, 8N1, RTS/CTS. Raises ECommError (after logging and
     // closing) when the port cannot be opened; on a port that is open already it fails with
     // "ポートは、すでにオープンされています" and leaves the port closed.
-    void Connect(int portNo);
-    void DisConnect();
-    void SendCall(const QString& telNo);
+    void Connect(int portNo) override;
+    void DisConnect() override;
+    void SendCall(const QString& telNo) override;
     void SendGetTellNo();
     void SendGetOwnTellNo();
 
@@ -87,7 +85,7 @@ public:
     bool responseTimerActive() const { return m_responseTimer.isActive(); }
     // True while one of this phone's events is being handled: the phone must then not be
     // deleted directly (use deleteLater()).
-    bool inEvent() const { return m_eventDepth > 0; }
+    bool inEvent() const override { return m_eventDepth > 0; }
 
 private:
     void log(const QString& text);

@@ -43,6 +43,22 @@ inline void whenModal(std::function<void(QWidget*)> action)
     timer->start();
 }
 
+// Runs action on the window of type T as soon as it is the active modal window (another modal
+// window before it is passed over).
+template <class T> void whenModalOf(std::function<void(T*)> action)
+{
+    auto* timer = new QTimer(qApp);
+    timer->setInterval(20);
+    QObject::connect(timer, &QTimer::timeout, qApp, [timer, action] {
+        if (auto* w = qobject_cast<T*>(QApplication::activeModalWidget())) {
+            timer->stop();
+            timer->deleteLater();
+            action(w);
+        }
+    });
+    timer->start();
+}
+
 // Runs action on the next question box that opens, while the returned timer lives: a case
 // that ends without one leaves nothing behind to act on a later case's window.
 inline std::unique_ptr<QTimer> onQuestionBox(std::function<void(QMessageBox*)> action)

@@ -2,6 +2,7 @@
 
 #include "app/OpLog.h"
 #include "app/Prompter.h"
+#include "devices/DeviceWait.h"
 #include "devices/MobileNames.h"
 #include "ui/common/HelpLink.h"
 #include "ui/devices/DialogButtons.h"
@@ -14,16 +15,18 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-TfrmMobileName::TfrmMobileName(const QString& telNo, QWidget* parent)
-    : QDialog(parent), m_telNo(telNo)
+TfrmMobileName::TfrmMobileName(const QString& telNo, QWidget* parent, bool numberEditable)
+    : QDialog(parent), m_telNo(telNo), m_numberEditable(numberEditable)
 {
     HelpLink::attach(this, QStringLiteral("phones.html"));
     setObjectName(QStringLiteral("frmMobileName"));
     setWindowTitle(QStringLiteral("携帯電話の名称設定"));
     auto* grid = new QGridLayout;
     edtTelNo = new QLineEdit(telNo, this);
-    edtTelNo->setReadOnly(true);
-    edtTelNo->setFocusPolicy(Qt::NoFocus);
+    edtTelNo->setReadOnly(!numberEditable);
+    edtTelNo->setMaxLength(20);
+    if (!numberEditable)
+        edtTelNo->setFocusPolicy(Qt::NoFocus);
     edtName = new QLineEdit(this);
     edtName->setMaxLength(100);
     edtRead = new QLineEdit(this);
@@ -47,12 +50,32 @@ TfrmMobileName::TfrmMobileName(const QString& telNo, QWidget* parent)
     edtName->setText(stored.name);
     edtRead->setText(stored.read);
     EnterFocusFilter::install(this);
-    edtName->setFocus();
+    if (numberEditable && telNo.isEmpty())
+        edtTelNo->setFocus();
+    else
+        edtName->setFocus();
 }
 
 void TfrmMobileName::btnOKClick()
 {
     writeLog(QStringLiteral("TfrmMobileName.btnOKClick"));
+    if (m_numberEditable) {
+        // Hyphens and spaces as people write numbers are dropped; what is left must be digits.
+        QString number = edtTelNo->text().trimmed();
+        number.remove(QLatin1Char('-')).remove(QLatin1Char(' '));
+        if (number.isEmpty()) {
+            prompter().warn(QStringLiteral("「電話番号」を入力してください。"));
+            edtTelNo->setFocus();
+            return;
+        }
+        if (!DeviceWait::isInt64(number) || number.startsWith(QLatin1Char('-')) ||
+            number.size() < 4) {
+            prompter().warn(QStringLiteral("「電話番号」は数字で入力してください。"));
+            edtTelNo->setFocus();
+            return;
+        }
+        m_telNo = number;
+    }
     if (edtName->text().trimmed().isEmpty()) {
         prompter().warn(QStringLiteral("「着信者名」を入力してください。"));
         edtName->setFocus();

@@ -11,12 +11,16 @@ class TfrmMobileName : public QDialog
 {
     Q_OBJECT
 public:
-    // Shows telNo read-only, filled with the names stored for it.
-    explicit TfrmMobileName(const QString& telNo, QWidget* parent = nullptr);
+    // Shows telNo, filled with the names stored for it. The number is read-only unless
+    // numberEditable (a phone that does not tell its own number: the user gives it).
+    explicit TfrmMobileName(const QString& telNo, QWidget* parent = nullptr,
+                            bool numberEditable = false);
 
-    // Checks the two names, stores them and closes with OK; a missing name keeps the window
-    // open with the focus on its field.
+    // Checks the number (when editable) and the two names, stores them and closes with OK; a
+    // missing or wrong value keeps the window open with the focus on its field.
     void btnOKClick();
+    // The number the names were stored under.
+    QString telNo() const { return m_telNo; }
 
     QLineEdit* edtTelNo = nullptr;
     QLineEdit* edtName = nullptr;
@@ -26,4 +30,5 @@ public:
 
 private:
     QString m_telNo;
+    bool m_numberEditable = false;
 };

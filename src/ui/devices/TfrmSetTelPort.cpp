@@ -4,8 +4,9 @@
 #include "app/OpLog.h"
 #include "app/Prompter.h"
 #include "devices/MobileNames.h"
+#include "devices/MobilePhone.h"
 #include "devices/MobileSupervisor.h"
-#include "devices/TTellAccess.h"
+#include "devices/OfonoPhone.h"
 #include "ui/common/HelpLink.h"
 #include "ui/devices/EnterFocusFilter.h"
 #include "ui/devices/TfrmEntryTelPort.h"
@@ -86,6 +87,11 @@ TfrmSetTelPort::TfrmSetTelPort(MobileSupervisor& supervisor, QWidget* parent)
     // A phone reached after start-up: queued, so the window never opens inside a phone event.
     connect(&m_supervisor, &MobileSupervisor::phoneNameWanted, this,
             &TfrmSetTelPort::offerPhoneName, Qt::QueuedConnection);
+    // A hands-free phone came into reach or left it: its state column follows.
+    connect(&m_supervisor, &MobileSupervisor::phoneStateChanged, this, [this] {
+        if (!m_busy)
+            refreshGrid();
+    });
     EnterFocusFilter::install(this);
     refreshGrid();
 }
@@ -148,14 +154,21 @@ void TfrmSetTelPort::refreshGrid()
     {
         int port;
         QStringList cells;
+        QString tip;
     };
     QList<Row> rows;
     for (int i = 0; i < m_supervisor.phoneCount(); ++i) {
-        const TTellAccess* p = m_supervisor.phone(i);
+        const MobilePhone* p = m_supervisor.device(i);
+        QString tip;
+        if (const OfonoPhone* o = m_supervisor.handsFree(i))
+            tip = QStringLiteral("Bluetooth ") +
+                  (o->modemName().isEmpty() ? QString() : o->modemName() + QLatin1Char(' ')) +
+                  o->id() + (o->reachable() ? QString() : QStringLiteral("（圏外・未接続）"));
         rows.append({p->PortNo,
-                     {QStringLiteral("COM") + QString::number(p->PortNo), p->SelfTelNo,
+                     {p->portName(), p->SelfTelNo,
                       p->Active ? QStringLiteral("有効") : QStringLiteral("無効"), p->DispName,
-                      p->ReadName, QString::number(p->PortNo)}});
+                      p->ReadName, QString::number(p->PortNo)},
+                     tip});
     }
     std::stable_sort(rows.begin(), rows.end(),
                      [](const Row& a, const Row& b) { return a.port < b.port; });
@@ -163,8 +176,11 @@ void TfrmSetTelPort::refreshGrid()
     // Without a phone the grid keeps one empty row.
     sgdMain->setRowCount(std::max<int>(1, static_cast<int>(rows.size())));
     for (int r = 0; r < rows.size(); ++r) {
-        for (int c = 0; c < rows[r].cells.size(); ++c)
-            sgdMain->setItem(r, c, new QTableWidgetItem(rows[r].cells[c]));
+        for (int c = 0; c < rows[r].cells.size(); ++c) {
+            auto* item = new QTableWidgetItem(rows[r].cells[c]);
+            item->setToolTip(rows[r].tip);
+            sgdMain->setItem(r, c, item);
+        }
     }
     btnDel->setEnabled(!rows.isEmpty());
     pnlInterval->setText(QString::number(gConfig.checkInterval) + QStringLiteral("秒毎"));
@@ -192,6 +208,10 @@ void TfrmSetTelPort::btnAddClick()
     if (entry.exec() != QDialog::Accepted)
         return;
     writeLog(QStringLiteral("TfrmSetTelPort.btnOKClick"));
+    if (const QString id = entry.selectedHandsFree(); !id.isEmpty()) {
+        addHandsFree(id, entry.ownNumber());
+        return;
+    }
     QString port = entry.selectedPort();
     if (port.startsWith(QLatin1String("COM"), Qt::CaseInsensitive))
         port = port.mid(3);
@@ -218,10 +238,38 @@ void TfrmSetTelPort::btnDelClick()
     }
     if (selected.isEmpty())
         return;
-    QStringList ports = MobileSupervisor::readPortList();
-    ports.removeIf(
-        [&](const QString& e) { return selected.contains(MobileSupervisor::portNumberOf(e)); });
-    applyPortList(ports);
+    MobileSupervisor::removePhones(selected);
+    rebuildPhones();
+}
+
+bool TfrmSetTelPort::addHandsFree(const QString& id, const QString& ownNumber)
+{
+    writeLog(QStringLiteral("TfrmSetTelPort.addHandsFree ") + id);
+    if (ownNumber.isEmpty()) {
+        // The phone does not tell its number: the user gives it with the phone's names.
+        TfrmMobileName dlg(OfonoPhone::storedOwnNumber(id), this, true);
+        if (dlg.exec() != QDialog::Accepted)
+            return false;
+        OfonoPhone::storeOwnNumber(id, dlg.telNo());
+    }
+    QList<MobileSupervisor::HandsFreeEntry> phones = MobileSupervisor::readHandsFreeList();
+    phones.append({MobileSupervisor::nextHandsFreePort(), id});
+    MobileSupervisor::writeHandsFreeList(phones);
+    rebuildPhones();
+    return true;
+}
+
+QString TfrmSetTelPort::handsFreeIdOfRow(int row) const
+{
+    const QTableWidgetItem* item = sgdMain->item(row, kPortColumn);
+    if (!item)
+        return {};
+    const int port = item->text().toInt();
+    for (int i = 0; i < m_supervisor.phoneCount(); ++i) {
+        if (const OfonoPhone* o = m_supervisor.handsFree(i); o && o->PortNo == port)
+            return o->id();
+    }
+    return {};
 }
 
 void TfrmSetTelPort::btnEditClick()
@@ -242,6 +290,23 @@ void TfrmSetTelPort::btnEditClick()
     }
     const QTableWidgetItem* item = sgdMain->item(rows.first().row(), 1);
     const QString telNo = item ? item->text() : QString();
+    const QString handsFreeId = handsFreeIdOfRow(rows.first().row());
+    if (!handsFreeId.isEmpty()) {
+        const OfonoPhone* o = nullptr;
+        for (int i = 0; i < m_supervisor.phoneCount() && !o; ++i) {
+            if (m_supervisor.handsFree(i) && m_supervisor.handsFree(i)->id() == handsFreeId)
+                o = m_supervisor.handsFree(i);
+        }
+        // A phone that does not tell its number: the number is the user's to give and change.
+        if (o && o->subscriberNumber().isEmpty()) {
+            TfrmMobileName dlg(OfonoPhone::storedOwnNumber(handsFreeId), this, true);
+            if (dlg.exec() == QDialog::Accepted) {
+                OfonoPhone::storeOwnNumber(handsFreeId, dlg.telNo());
+                rebuildPhones();
+            }
+            return;
+        }
+    }
     if (telNo.isEmpty()) {
         prompter().warn(
             QStringLiteral("携帯電話の番号を確認できていないため、名称を設定できません。"

@@ -53,6 +53,11 @@ private:
     // Writes the list, sets the phones up again and refills the grid.
     void applyPortList(const QStringList& ports);
     void rebuildPhones();
+    // Adds the hands-free phone id; a phone that does not tell its own number gets it from the
+    // phone name window. False when the user cancelled.
+    bool addHandsFree(const QString& id, const QString& ownNumber);
+    // The hands-free phone (its id) of a grid row; empty for a serial phone.
+    QString handsFreeIdOfRow(int row) const;
     void askPhoneName(const QString& telNo);
 
     MobileSupervisor& m_supervisor;

@@ -13,8 +13,8 @@
 #include "calls/ExternalLink.h"
 #include "data/SqlText.h"
 #include "data/TdmCmn.h"
+#include "devices/MobilePhone.h"
 #include "devices/MobileSupervisor.h"
-#include "devices/TTellAccess.h"
 #include "platform/AppPaths.h"
 #include "platform/DesktopNotifier.h"
 #include "platform/OsInfo.h"
@@ -1053,7 +1053,7 @@ void TfrmMain::buildCallMenu()
     PopCallCom->clear();
     MobileSupervisor& sup = m_center.supervisor();
     for (int i = 0; i < sup.phoneCount(); ++i) {
-        TTellAccess* p = sup.phone(i);
+        MobilePhone* p = sup.device(i);
         if (!p || p->PortNo == -1)
             continue;
         QAction* a = PopCallCom->addAction(p->DispName + QStringLiteral(" から発信"));
@@ -1070,7 +1070,7 @@ void TfrmMain::btnCallClick()
     if (sup.phoneCount() > 1) {
         buildCallMenu();
         PopCallCom->popup(btnCall->mapToGlobal(btnCall->rect().center()));
-    } else if (sup.phoneCount() == 1 && sup.phone(0)->TelNoTail != -1) {
+    } else if (sup.phoneCount() == 1 && sup.device(0)->TelNoTail != -1) {
         m_center.ComTelCall(0, edtCall->text());
     }
 }
