@@ -45,8 +45,10 @@ std::pair<qint64, qint64> CallJournal::appendLine(const QString& path, const QBy
         const QString why = f.errorString();
         // A part written before the failure must not join the next line.
         f.close();
-        if (QFileInfo(path).size() > before)
-            ::truncate(QFile::encodeName(path).constData(), before);
+        if (QFileInfo(path).size() > before &&
+            ::truncate(QFile::encodeName(path).constData(), before) != 0) {
+            // Left torn: the next entry still starts a line of its own (see above).
+        }
         throw EInOutError(QStringLiteral("着信記録を保存できません: %1 (%2)")
                               .arg(QDir::toNativeSeparators(path), why));
     }
