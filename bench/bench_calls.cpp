@@ -39,14 +39,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-class SilentEngine : public SpeechEngine
-{
-public:
-    bool create() override { return true; }
-    void play(const QString&, int) override {}
-    void release() override {}
-};
-
 double percentile(std::vector<double> v, double p)
 {
     if (v.empty())
@@ -190,7 +182,7 @@ int main(int argc, char** argv)
         err << "phone simulator: " << simError << Qt::endl;
         return 1;
     }
-    CallCenter center(db, std::make_unique<SilentEngine>());
+    CallCenter center(db, std::make_unique<SilentSpeechEngine>());
     center.supervisor().InitMobileCom();
     {
         QElapsedTimer wait;

@@ -29,14 +29,6 @@
 
 namespace {
 
-class SilentEngine : public SpeechEngine
-{
-public:
-    bool create() override { return true; }
-    void play(const QString&, int) override {}
-    void release() override {}
-};
-
 // The resident set of this process in KiB.
 long residentKiB()
 {
@@ -73,7 +65,7 @@ int child(int calls, int pages)
         QTextStream(stderr) << "database: could not open " << path << Qt::endl;
         return 1;
     }
-    CallCenter center(db, std::make_unique<SilentEngine>());
+    CallCenter center(db, std::make_unique<SilentSpeechEngine>());
     TfrmMain w(center, {});
     w.resize(1366, 768);
     w.show();

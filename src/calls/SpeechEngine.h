@@ -3,7 +3,8 @@
 #include <QString>
 
 // A speech engine: created once, plays a kana text at a speed without waiting, released at
-// the end. Implementations: espeak-ng (the program), a recording engine (tests).
+// the end. Implementations: espeak-ng (the program), a silent one (below), recording engines
+// (tests).
 class SpeechEngine
 {
 public:
@@ -13,4 +14,14 @@ public:
     // Starts speaking and returns at once; a new text may start while the last one plays.
     virtual void play(const QString& kana, int speed) = 0;
     virtual void release() = 0;
+};
+
+// An engine that is always there and says nothing, at once: benchmarks and tests of the call
+// path that are not about speech.
+class SilentSpeechEngine : public SpeechEngine
+{
+public:
+    bool create() override { return true; }
+    void play(const QString&, int) override {}
+    void release() override {}
 };

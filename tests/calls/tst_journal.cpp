@@ -33,14 +33,6 @@ QString opLogText()
     return all;
 }
 
-class QuietEngine : public SpeechEngine
-{
-public:
-    bool create() override { return true; }
-    void play(const QString&, int) override {}
-    void release() override {}
-};
-
 } // namespace
 
 class TstJournal : public QObject
@@ -87,7 +79,7 @@ private Q_SLOTS:
             QSKIP(qPrintable(m_serverWhy));
         TdmCmn db(m_server->remotePath(m_file));
         QVERIFY(db.InitTables());
-        CallCenter center(db, std::make_unique<QuietEngine>());
+        CallCenter center(db, std::make_unique<SilentSpeechEngine>());
         QSignalSpy shown(&center, &CallCenter::callerShown);
         center.TelReceiveProc(QStringLiteral("0300000001"), {}, 1111, {});
 
@@ -160,7 +152,7 @@ private Q_SLOTS:
             f.write("{\"id\":\"x\",\"dt\":\"2026-");
         }
         QCOMPARE(journal.pending().size(), 2);
-        CallCenter center(db, std::make_unique<QuietEngine>());
+        CallCenter center(db, std::make_unique<SilentSpeechEngine>());
         QVERIFY(center.flushJournal());
         const FbResult rows = db.query(QStringLiteral("select LOG_NO, TEL_NO from LOG"));
         QCOMPARE(rows.rowCount(), 2);
@@ -200,7 +192,7 @@ private Q_SLOTS:
                     "\n");
         }
         QCOMPARE(journal.pending().size(), 2);
-        CallCenter center(db, std::make_unique<QuietEngine>());
+        CallCenter center(db, std::make_unique<SilentSpeechEngine>());
         QVERIFY(center.flushJournal());
         const FbResult rows = db.query(
             QStringLiteral("select DT_FROM from LOG where TEL_NO = '0366667777' and PORT_NO = 3"));
@@ -268,7 +260,7 @@ private Q_SLOTS:
         CallJournal journal;
         const QDateTime when = QDateTime::currentDateTime().addSecs(-30);
         journal.append({CallJournal::newId(), when, tooLong, QStringLiteral("発信"), 2, {}});
-        CallCenter center(db, std::make_unique<QuietEngine>());
+        CallCenter center(db, std::make_unique<SilentSpeechEngine>());
         QVERIFY(center.flushJournal());
         center.TelReceiveProc(tooLong + QLatin1Char('7'), {}, 4, {});
         QVERIFY(center.journal().pending().isEmpty());
@@ -314,7 +306,7 @@ private Q_SLOTS:
         db.execute(QStringLiteral("create exception E_LOG_CLOSED 'call history closed'"));
         db.execute(QStringLiteral("create trigger LOG_CLOSED for LOG before insert as begin "
                                   "exception E_LOG_CLOSED; end"));
-        CallCenter center(db, std::make_unique<QuietEngine>());
+        CallCenter center(db, std::make_unique<SilentSpeechEngine>());
         gConfig.lanMode = true;
         QSignalSpy lan(&center, &CallCenter::lanTelMessage);
         QCOMPARE(center.TelReceiveProc(QStringLiteral("0345454545"), {}, 1, {}), 0);
@@ -339,7 +331,7 @@ private Q_SLOTS:
         const QDateTime rang = QDateTime::currentDateTime().addSecs(-30);
         QStringList numbers;
         {
-            CallCenter center(db, std::make_unique<QuietEngine>());
+            CallCenter center(db, std::make_unique<SilentSpeechEngine>());
             center.TelReceiveProc(QStringLiteral("0300000009"), {}, 5, {}); // one written
             for (int i = 1; i <= 3; ++i) {
                 numbers << QStringLiteral("030000000%1").arg(i);
@@ -357,7 +349,7 @@ private Q_SLOTS:
         }
         {
             // The next start: the calls left are written once, before anything else.
-            CallCenter center(db, std::make_unique<QuietEngine>());
+            CallCenter center(db, std::make_unique<SilentSpeechEngine>());
             QTRY_VERIFY(center.journal().pending().isEmpty());
             center.TelReceiveProc(QStringLiteral("0300000004"), {}, 5, {});
         }
@@ -382,7 +374,7 @@ private Q_SLOTS:
             QSKIP(qPrintable(m_serverWhy));
         TdmCmn db(m_server->remotePath(m_file));
         QVERIFY(db.InitTables());
-        CallCenter center(db, std::make_unique<QuietEngine>());
+        CallCenter center(db, std::make_unique<SilentSpeechEngine>());
         QSignalSpy notKept(&center, &CallCenter::callNotKept);
         QSignalSpy handled(&center, &CallCenter::callHandled);
         m_server->stop();
@@ -413,7 +405,7 @@ private Q_SLOTS:
         FreshDatabase::useProcessLockDir();
         TdmCmn db(m_file);
         QVERIFY(db.InitTables());
-        CallCenter center(db, std::make_unique<QuietEngine>());
+        CallCenter center(db, std::make_unique<SilentSpeechEngine>());
         QSignalSpy shown(&center, &CallCenter::callerShown);
         QVERIFY(center.TelReceiveProc(QStringLiteral("公衆電話"), {}, 3, {}) > 0);
         QCOMPARE(shown.count(), 1);

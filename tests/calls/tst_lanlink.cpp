@@ -72,13 +72,6 @@ struct CheckedClient
     }
 };
 
-struct SilentEngine : SpeechEngine
-{
-    bool create() override { return true; }
-    void play(const QString&, int) override {}
-    void release() override {}
-};
-
 } // namespace
 
 class TstLanLink : public QObject
@@ -440,7 +433,7 @@ private Q_SLOTS:
         QVERIFY2(made.isEmpty(), qPrintable(made));
         TdmCmn db(path);
         QVERIFY(db.InitTables());
-        CallCenter center(db, std::make_unique<SilentEngine>());
+        CallCenter center(db, std::make_unique<SilentSpeechEngine>());
         QSignalSpy refreshes(&center, &CallCenter::refreshRequested);
         QSignalSpy handled(&center, &CallCenter::callHandled);
         center.startLan();

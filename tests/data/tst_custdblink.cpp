@@ -23,13 +23,6 @@ namespace {
 const QString kFailure = QStringLiteral("外部顧客データベースへの接続に失敗しました。"
                                         "外部顧客DBの設定内容を確認してください。\r\n");
 
-struct Silent : SpeechEngine
-{
-    bool create() override { return true; }
-    void play(const QString&, int) override {}
-    void release() override {}
-};
-
 // A Firebird database of the program's own kind holding one customer.
 QString makeFirebirdCustomers(const QString& path, const QString& tel, const QString& name,
                               const QString& kana)
@@ -257,7 +250,7 @@ private slots:
         QVERIFY(m_prompter.shown[0].text.size() > kFailure.size());
         QVERIFY(gConfig.custDbLink);
 
-        CallCenter center(db, std::make_unique<Silent>());
+        CallCenter center(db, std::make_unique<SilentSpeechEngine>());
         QSignalSpy shown(&center, &CallCenter::callerShown);
         center.TelReceiveProc(QStringLiteral("0312345678"), {}, 1, {});
         center.TelReceiveProc(QStringLiteral("0312345678"), {}, 1, {});
@@ -299,7 +292,7 @@ private slots:
                  qPrintable(QString::number(t.elapsed())));
         QCOMPARE(m_prompter.shown.size(), 1);
 
-        CallCenter center(db, std::make_unique<Silent>());
+        CallCenter center(db, std::make_unique<SilentSpeechEngine>());
         t.restart();
         QVERIFY(center.TelReceiveProc(QStringLiteral("0312345678"), {}, 1, {}) > 0);
         QVERIFY(center.TelReceiveProc(QStringLiteral("0312345679"), {}, 1, {}) > 0);
@@ -345,7 +338,7 @@ private slots:
         m_prompter.clear(); // the upgrade's question on a new database
         db.InsertTels({QStringLiteral("0311112222"), QStringLiteral("0311112222"),
                        QStringLiteral("鈴木様"), QStringLiteral("すずきさま")});
-        CallCenter center(db, std::make_unique<Silent>());
+        CallCenter center(db, std::make_unique<SilentSpeechEngine>());
         QSignalSpy shown(&center, &CallCenter::callerShown);
 
         center.TelReceiveProc(QStringLiteral("0312345678"), {}, 1, {});

@@ -33,14 +33,6 @@ namespace {
 const QString kAddress = QStringLiteral("00:11:22:33:44:55");
 const QString kOwn = QStringLiteral("09012345678");
 
-class SilentEngine : public SpeechEngine
-{
-public:
-    bool create() override { return true; }
-    void play(const QString&, int) override {}
-    void release() override {}
-};
-
 } // namespace
 
 class TstOfonoPhone : public QObject
@@ -92,7 +84,7 @@ class TstOfonoPhone : public QObject
             QVERIFY(!m_stub->failed());
         }
         MobileNames::write(kOwn, QStringLiteral("営業スマホ"), QStringLiteral("えいぎょう"));
-        m_center = std::make_unique<CallCenter>(*m_db, std::make_unique<SilentEngine>());
+        m_center = std::make_unique<CallCenter>(*m_db, std::make_unique<SilentSpeechEngine>());
         sup().InitMobileCom();
         QCOMPARE(sup().phoneCount(), 1);
         QVERIFY(phone());

@@ -51,7 +51,7 @@ QString CallRig::start(const Options& options)
             return QStringLiteral("phone simulator: ") + error;
         m_phones.push_back(std::move(sim));
     }
-    m_center = std::make_unique<CallCenter>(*m_db, std::make_unique<SilentEngine>());
+    m_center = std::make_unique<CallCenter>(*m_db, std::make_unique<SilentSpeechEngine>());
     m_center->speaker().createSpeechEngine();
     return m_phones.empty() ? QString() : openPhones();
 }

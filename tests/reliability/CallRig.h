@@ -21,15 +21,6 @@ class TdmCmn;
 class CallRig
 {
 public:
-    // Says nothing, at once.
-    class SilentEngine : public SpeechEngine
-    {
-    public:
-        bool create() override { return true; }
-        void play(const QString&, int) override {}
-        void release() override {}
-    };
-
     struct Options
     {
         QStringList ownNumbers; // one phone per number, on COM1, COM2, ...

@@ -45,7 +45,7 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "database: %s\n", qPrintable(why));
             return 1;
         }
-        CallCenter center(db, std::make_unique<CallRig::SilentEngine>());
+        CallCenter center(db, std::make_unique<SilentSpeechEngine>());
         QTimer poll;
         bool ready = false, replayed = false;
         QObject::connect(&poll, &QTimer::timeout, &app, [&] {

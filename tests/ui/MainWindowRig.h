@@ -26,20 +26,13 @@ public:
         if (!made.isEmpty())
             qFatal("database: %s", qPrintable(made));
         db = std::make_unique<TdmCmn>(path);
-        center = std::make_unique<CallCenter>(*db, std::make_unique<SilentEngine>());
+        center = std::make_unique<CallCenter>(*db, std::make_unique<SilentSpeechEngine>());
     }
     ~MainWindowRig()
     {
         center.reset();
         db.reset();
     }
-
-    struct SilentEngine : SpeechEngine
-    {
-        bool create() override { return true; }
-        void play(const QString&, int) override {}
-        void release() override {}
-    };
 
     TestEnv env;
     ScriptedPrompter prompter;
